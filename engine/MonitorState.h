@@ -1,0 +1,38 @@
+#pragma once
+
+// The state the monitor keeps between receive events, with its initial
+// values.
+
+#include "engine/CaptureSettings.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <array>
+
+namespace qv {
+
+struct TMonitorState {
+    static constexpr int RxBufferSize = 32768;
+    static constexpr int PartsCapacity = 1000;
+
+    TCaptureSettings CaptureSettings;
+    bool FCaptureOn = false;
+    QDateTime FTimeOrigin = QDateTime::currentDateTime();
+    bool FDTELineOpen = false;
+    bool FDCELineOpen = false;
+    bool FLineComplete = false;
+    bool FDTEBreakForwarded = false;
+    bool FDCEBreakForwarded = false;
+    bool FForwarding = false;
+    std::array<char, RxBufferSize> FRxBuffer{};
+    int FRxCount = 0;
+    QStringList FLineParts;
+    QStringList FFlushParts;
+    int DisplayLines = 1000;    // 0 or less: no limit
+    int ActionLines = 10;       // 0 or less: no limit
+    int AlwaysCapture = 0;      // 0 current settings, 1 always capture, 2 always prompt
+    bool UseASCIICtrlCodes = true;
+};
+
+} // namespace qv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace qv {
+
+// The one place where port numbers meet devices. Port n opens the device
+// given for it (an override for this run first, then the "Ports" section of
+// CONFIG.INI, key "COM<n>"), else /dev/ttyS<n-1>.
+class PortMap {
+public:
+    static PortMap& instance();
+
+    QString devicePath(int portNum) const;
+    // "COM5 (/dev/ttyUSB0)": how messages name a port.
+    QString displayName(int portNum) const;
+    static QString portName(int portNum) { return QStringLiteral("COM%1").arg(portNum); }
+
+    // Entries read from (and written back to) the "Ports" section.
+    void setConfigured(int portNum, const QString& path);
+    QMap<int, QString> configured() const { return m_configured; }
+    void clearConfigured() { m_configured.clear(); }
+
+    // Entries for this run only (the headless front end's --port).
+    void setOverride(int portNum, const QString& path);
+    void clearOverrides() { m_overrides.clear(); }
+
+    // The number under which a device path is reached. A path no number maps
+    // to yet is recorded under the lowest number that is neither configured
+    // nor backed by an existing default device.
+    int numberForPath(const QString& path);
+
+private:
+    QMap<int, QString> m_configured;
+    QMap<int, QString> m_overrides;
+};
+
+} // namespace qv

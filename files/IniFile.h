@@ -1,0 +1,98 @@
+#pragma once
+
+// INI settings files (project files, CONFIG.INI, capture companion files)
+// with the private-profile rules the program's files rely on:
+//  - a written key replaces its value in place; a missing key goes after the
+//    last non-blank line of its section, a missing section at the end of the
+//    file; every other line (comments, unknown keys and sections, blank
+//    lines) stays as it is;
+//  - section and key names match without regard to letter case, the first
+//    match wins;
+//  - names and values are trimmed of surrounding blanks on reading; a string
+//    is the text after the first "=";
+//  - integers are decimal or "0x" hexadecimal; Booleans are written "1"/"0"
+//    and read as integers, any non-zero meaning true; floats are written in
+//    the general format with 15 significant digits and the user's decimal
+//    separator; a value that does not convert completely reads as the
+//    default;
+//  - files are 8-bit text (Latin-1 here, so every byte survives), lines end
+//    in CR LF on writing, LF alone is accepted on reading.
+//
+// The file's text is read once, when the object is made. Every write goes
+// straight to disk, as the platform's profile functions do, so a save that
+// fails half-way keeps the keys written before the failure. Each write
+// replaces the file atomically: a failed write leaves the old file whole.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qv {
+
+// A settings file that cannot be written: "Unable to write to " + path.
+class EIniFileError : public std::runtime_error {
+public:
+    explicit EIniFileError(const std::string& message) : std::runtime_error(message) {}
+};
+
+class IniFile {
+public:
+    // decimalSeparator: the user's separator for floats; the system
+    // locale's by default, injectable for tests.
+    explicit IniFile(QString path, QString decimalSeparator = SystemDecimalSeparator());
+
+    static QString SystemDecimalSeparator();
+
+    const QString& FileName() const { return m_path; }
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    // Key names of a section in file order, spelled as in the file.
+    QStringList ReadSection(const QString& section) const;
+    // "key=value" for each key of a section, in file order.
+    QStringList ReadSectionValues(const QString& section) const;
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+    double ReadFloat(const QString& section, const QString& key, double defaultValue) const;
+
+    // Each of these writes the file at once and throws EIniFileError when
+    // it cannot; the object then still holds the file's previous content.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+    // Pass a single-precision value widened to double: 0.1f is written
+    // "0.100000001490116".
+    void WriteFloat(const QString& section, const QString& key, double value);
+    void DeleteKey(const QString& section, const QString& key);
+    void EraseSection(const QString& section);
+
+    // The value rules on their own, for callers holding text already.
+    static std::optional<int> ParseInteger(const QString& text);
+    std::optional<double> ParseFloat(const QString& text) const;
+    QString FormatFloat(double value) const;
+
+private:
+    struct SectionRange {
+        qsizetype header; // index of the "[name]" line
+        qsizetype end;    // index of the next section's header, or the line count
+    };
+
+    std::optional<SectionRange> FindSection(const QString& section) const;
+    qsizetype FindKey(const SectionRange& range, const QString& key) const;
+    std::optional<QString> FindValue(const QString& section, const QString& key) const;
+    void Load();
+    // Writes newLines to disk and adopts them, or throws and keeps the old.
+    void Commit(QStringList newLines);
+
+    QString m_path;
+    QString m_decimalSeparator;
+    QStringList m_lines;   // the file's lines without their line ends
+    bool m_unreadable = false; // the file exists but could not be read
+};
+
+} // namespace qv
