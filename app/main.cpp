@@ -1,10 +1,44 @@
-#include <QApplication>
-#include <cstdio>
+// Program entry: the desktop monitor with its main window.
+
+#include "app/HeadlessMonitor.h"
+#include "ui/Application.h"
+#include "ui/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+
+namespace {
+
+int runDesktop(int argc, char** argv)
+{
+    qv::TApplication app(argc, argv);
+    app.SetHelpFile(QStringLiteral("tellurio.hlp"));
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+    // Without a desktop session there may be no icon theme in force.
+    if (!QIcon::hasThemeIcon(QStringLiteral("document-open")))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+
+    qv::TfrmMain frmMain;
+    frmMain.show();
+    return app.exec();
+}
+
+// The headless front end never creates a QApplication: it runs without a
+// display.
+int runHeadless(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
+    return qv::RunHeadless(QCoreApplication::arguments());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    std::printf("Quorvane %s\n", QV_VERSION);
-    return 0;
+    if (qv::IsHeadlessCommandLine(argc, argv))
+        return runHeadless(argc, argv);
+    return runDesktop(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include "engine/CaptureSettings.h"
 
 #include <QDateTime>
+#include <QString>
 #include <QStringList>
 
 #include <array>
@@ -33,6 +34,9 @@ struct TMonitorState {
     int ActionLines = 10;       // 0 or less: no limit
     int AlwaysCapture = 0;      // 0 current settings, 1 always capture, 2 always prompt
     bool UseASCIICtrlCodes = true;
+    bool EmbedTrace = false;    // "Save action trace to capture file"
+    QString ProjectName;
+    QString CurrentTheme;
 };
 
 } // namespace qv

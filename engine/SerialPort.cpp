@@ -101,6 +101,8 @@ void SerialPort::Open()
     if (isOpen())
         throw EVaCommError("Can't perform this operation while port is open");
     doOpen();
+    m_dtrOut = m_flowControl.ControlDtr != dtrDisabled;
+    m_rtsOut = m_flowControl.ControlRts == rtsEnabled || m_flowControl.ControlRts == rtsHandshake;
     if (OnOpen)
         RunGuarded([this] { OnOpen(*this); });
 }
@@ -132,16 +134,20 @@ void SerialPort::SetDTR(bool high)
 {
     if (m_flowControl.ControlDtr == dtrHandshake)
         throw EVaCommError("DTR line updates not allowed when flowcontrol is set to Handshake.");
-    if (isOpen())
+    if (isOpen()) {
         doSetDTR(high);
+        m_dtrOut = high;
+    }
 }
 
 void SerialPort::SetRTS(bool high)
 {
     if (m_flowControl.ControlRts == rtsHandshake || m_flowControl.ControlRts == rtsToggle)
         throw EVaCommError("RTS line updates not allowed when flowcontrol is set to Handshake or Toggle.");
-    if (isOpen())
+    if (isOpen()) {
         doSetRTS(high);
+        m_rtsOut = high;
+    }
 }
 
 void SerialPort::SetBreak(bool on)

@@ -67,6 +67,11 @@ public:
     void SetRTS(bool high);
     void SetBreak(bool on);
     bool LineState(ModemLine line) const;
+    // The output lines as the program last set them (at open from the flow
+    // control, then by SetDTR/SetRTS); low on a closed port. A handshake run
+    // by the driver may move them without this knowing.
+    bool DTRState() const { return isOpen() && m_dtrOut; }
+    bool RTSState() const { return isOpen() && m_rtsOut; }
     void PurgeRead();
     void PurgeWrite();
 
@@ -124,6 +129,8 @@ private:
     TVaCommOptions m_options{coParityCheck};
     TVaCommEvents m_monitorEvents = AllCommEvents();
     TVaBuffers m_buffers;
+    bool m_dtrOut = false;
+    bool m_rtsOut = false;
 };
 
 } // namespace qv

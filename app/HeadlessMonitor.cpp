@@ -1,0 +1,217 @@
+#include "app/HeadlessMonitor.h"
+
+#include "app/TerminationSignals.h"
+#include "engine/MonitorEngine.h"
+#include "engine/PortMap.h"
+#include "engine/PortTypes.h"
+#include "engine/TermiosSerialPort.h"
+#include "engine/TopLevelError.h"
+#include "files/CaptureController.h"
+#include "files/GlobalSettings.h"
+#include "files/ProjectSession.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+
+#ifndef QV_VERSION
+#define QV_VERSION "unknown"
+#endif
+
+namespace qv {
+
+HeadlessMonitor::HeadlessMonitor(HeadlessOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_standardOutput(stdout)
+    , m_standardError(stderr)
+    , m_display(m_standardOutput)
+    , m_trace(m_standardError)
+{
+}
+
+HeadlessMonitor::~HeadlessMonitor()
+{
+    SetTopLevelErrorHandler(nullptr);
+    // The capture controller empties the engine's hooks as it goes.
+    m_capture.reset();
+    m_engine.reset();
+    PortMap::instance().clearOverrides();
+}
+
+int HeadlessMonitor::Run()
+{
+    // Stop requests wait in a pipe until the event loop runs.
+    TerminationSignals stopSignals;
+    connect(&stopSignals, &TerminationSignals::received, this, [this] { RequestStop(ExitSuccess); });
+    // A reader that goes away makes the writes fail instead of ending the
+    // program before the capture file is closed.
+    std::signal(SIGPIPE, SIG_IGN);
+    m_standardOutput.Failed = [this] {
+        std::fprintf(stderr, "Standard output is closed; stopping.\n");
+        RequestStop(ExitFailure);
+    };
+
+    m_engine = std::make_unique<MonitorEngine>(std::make_unique<TermiosSerialPort>(),
+                                               std::make_unique<TermiosSerialPort>());
+    m_engine->SetDisplaySink(&m_display);
+    m_engine->SetTraceSink(&m_trace);
+    m_display.Changed = [this] { ScheduleLineCheck(); };
+    // A time-out can close the open line without touching the display.
+    connect(&m_engine->TimeOutTimer(), &QTimer::timeout, this, &HeadlessMonitor::ScheduleLineCheck);
+    SetTopLevelErrorHandler([this](std::exception_ptr error) { ReportTopLevelError(error); });
+
+    try {
+        LoadSettings();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return ExitFailure;
+    }
+
+    m_capture = std::make_unique<CaptureController>(*m_engine);
+    // Capture automation never asks for a file here: as if the user cancelled.
+    m_capture->SetFileChooser([](const QString&, const QString&) { return QString(); });
+
+    if (!OpenCapture() || !Start())
+        return ExitFailure;
+
+    if (m_options.RunMilliseconds)
+        QTimer::singleShot(*m_options.RunMilliseconds, this, [this] { Stop(ExitSuccess); });
+    return m_loop.exec();
+}
+
+// As the window does when first shown: the "Config" values, then the
+// last-used configuration; a project file given is then opened on top, so
+// that "StripTerminator", which project files do not hold, comes from
+// CONFIG.INI. Nothing is written.
+void HeadlessMonitor::LoadSettings()
+{
+    TMonitorState& state = m_engine->State();
+    const IniFile config = ConfigIniForReading();
+    ApplyPropertiesToState(LoadPropertiesConfig(config), state);
+    m_engine->SetEmbedTrace(LoadEmbedTrace(config));
+    LoadPortMap(config, PortMap::instance());
+    for (auto it = m_options.PortDevices.constBegin(); it != m_options.PortDevices.constEnd(); ++it)
+        PortMap::instance().setOverride(it.key(), it.value());
+
+    ProjectSession session(m_engine->DTEComms(), m_engine->DCEComms(), m_engine->CaptureSettings(),
+                           state.ProjectName, state.CurrentTheme);
+    session.LoadLastUsedConfiguration();
+    if (!m_options.ProjectFile.isEmpty()) {
+        session.LoadSettings(m_options.ProjectFile, ConfigurationFile::Project);
+        state.ProjectName = m_options.ProjectFile;
+    }
+}
+
+bool HeadlessMonitor::OpenCapture()
+{
+    if (m_options.CaptureFile.isEmpty())
+        return true;
+    // A file that cannot be opened has been reported on the trace.
+    m_capture->OpenCaptureFile(m_options.CaptureFile);
+    return m_engine->CaptureOn();
+}
+
+bool HeadlessMonitor::Start()
+{
+    try {
+        m_engine->ButtonOpenClick();
+    } catch (const std::exception& error) {
+        // The start has been undone: ports and capture file are closed.
+        std::fprintf(stderr, "%s\n", error.what());
+        m_display.PrintLastLine();
+        return false;
+    }
+    m_dteStarted = m_engine->DTEComms().Active();
+    m_dceStarted = m_engine->DCEComms().Active();
+    return true;
+}
+
+// The last display line is printed once the engine has no open data line:
+// its terminator came, a time-out ended it, or it is not a data line. The
+// check waits for the event loop, when the handler that changed the display
+// has finished.
+void HeadlessMonitor::ScheduleLineCheck()
+{
+    if (m_lineCheckScheduled)
+        return;
+    m_lineCheckScheduled = true;
+    QMetaObject::invokeMethod(this, &HeadlessMonitor::PrintCompletedLine, Qt::QueuedConnection);
+}
+
+void HeadlessMonitor::PrintCompletedLine()
+{
+    m_lineCheckScheduled = false;
+    const TMonitorState& state = m_engine->State();
+    if (!state.FDTELineOpen && !state.FDCELineOpen)
+        m_display.PrintLastLine();
+}
+
+// Errors that escape the engine's event handlers. A port that went away
+// (it closes itself) ends the run; anything else is reported and monitoring
+// goes on, as in the window.
+void HeadlessMonitor::ReportTopLevelError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Unknown error\n");
+    }
+    const bool portLost = (m_dteStarted && !m_engine->DTEComms().Active())
+                          || (m_dceStarted && !m_engine->DCEComms().Active());
+    if (portLost)
+        RequestStop(ExitFailure);
+}
+
+void HeadlessMonitor::RequestStop(int status)
+{
+    QMetaObject::invokeMethod(this, [this, status] { Stop(status); }, Qt::QueuedConnection);
+}
+
+// As Stop in the window: the pending partial line is flushed to the display
+// and the capture file, the capture file and its companion are closed and
+// the ports are closed.
+void HeadlessMonitor::Stop(int status)
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    RunGuarded([this] { m_engine->ButtonCloseClick(); });
+    m_display.PrintLastLine();
+    m_loop.exit(status);
+}
+
+int RunHeadless(const QStringList& arguments)
+{
+    const HeadlessCommandLine commandLine = ParseHeadlessCommandLine(arguments);
+    switch (commandLine.action) {
+    case HeadlessCommandLine::Action::ShowHelp:
+        std::fputs(HeadlessUsage().toLocal8Bit().constData(), stdout);
+        return ExitSuccess;
+    case HeadlessCommandLine::Action::ShowVersion:
+        std::printf("Quorvane %s\n", QV_VERSION);
+        return ExitSuccess;
+    case HeadlessCommandLine::Action::BadArguments:
+        std::fprintf(stderr, "%s\n\n%s", commandLine.error.toLocal8Bit().constData(),
+                     HeadlessUsage().toLocal8Bit().constData());
+        return ExitBadArguments;
+    case HeadlessCommandLine::Action::Run:
+        break;
+    }
+    // A project is chosen among existing files, as the open dialog does.
+    const QString& project = commandLine.options.ProjectFile;
+    if (!project.isEmpty() && !QFileInfo(project).isFile()) {
+        std::fprintf(stderr, "Project file %s does not exist.\n\n%s", project.toLocal8Bit().constData(),
+                     HeadlessUsage().toLocal8Bit().constData());
+        return ExitBadArguments;
+    }
+    HeadlessMonitor monitor(commandLine.options);
+    return monitor.Run();
+}
+
+} // namespace qv

@@ -1,0 +1,158 @@
+#include "app/HeadlessOptions.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QLocale>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace qv {
+namespace {
+
+struct Options {
+    QCommandLineOption headless{QStringLiteral("headless"), QStringLiteral("Monitor without a window.")};
+    QCommandLineOption project{QStringLiteral("project"),
+                               QStringLiteral("Take the settings from the project file FILE (.ccf) instead of the "
+                                              "last-used configuration in CONFIG.INI."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption capture{QStringLiteral("capture"),
+                               QStringLiteral("Capture to FILE; \"AppendToFile\" decides between appending and "
+                                              "overwriting."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("For this run, port number N opens the device PATH (a serial device, a "
+                                           "pseudo-terminal or a link to one). Repeatable."),
+                            QStringLiteral("N=PATH")};
+    QCommandLineOption seconds{QStringLiteral("seconds"),
+                               QStringLiteral("Stop after S seconds; otherwise run until SIGINT or SIGTERM."),
+                               QStringLiteral("S")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the program's version.")};
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        parser.addOptions({headless, project, capture, port, seconds, help, version});
+    }
+};
+
+HeadlessCommandLine Bad(const QString& error)
+{
+    HeadlessCommandLine result;
+    result.action = HeadlessCommandLine::Action::BadArguments;
+    result.error = error;
+    return result;
+}
+
+// "N=PATH" with N a port number from 1 and PATH not empty.
+bool ParsePortDevice(const QString& text, int& portNum, QString& path)
+{
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return false;
+    bool ok = false;
+    portNum = text.left(equals).toInt(&ok);
+    path = text.mid(equals + 1);
+    return ok && portNum > 0 && !path.isEmpty();
+}
+
+// Seconds as a decimal number with a point; the run lasts at least 1 ms and
+// at most what a timer can count.
+std::optional<int> ParseSeconds(const QString& text)
+{
+    bool ok = false;
+    const double seconds = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(seconds))
+        return std::nullopt;
+    const double ms = std::round(seconds * 1000.0);
+    if (ms < 1.0 || ms > double(INT_MAX))
+        return std::nullopt;
+    return int(ms);
+}
+
+} // namespace
+
+HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
+{
+    const Options options;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    options.addTo(parser);
+    if (!parser.parse(arguments))
+        return Bad(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return Bad(QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().first()));
+
+    HeadlessCommandLine result;
+    if (parser.isSet(options.help)) {
+        result.action = HeadlessCommandLine::Action::ShowHelp;
+        return result;
+    }
+    if (parser.isSet(options.version)) {
+        result.action = HeadlessCommandLine::Action::ShowVersion;
+        return result;
+    }
+    if (!parser.isSet(options.headless))
+        return Bad(QStringLiteral("The options are those of --headless, which is missing."));
+
+    HeadlessOptions& run = result.options;
+    for (const QString& name : {options.project.names().first(), options.capture.names().first(),
+                                options.seconds.names().first()})
+        if (parser.values(name).size() > 1)
+            return Bad(QStringLiteral("--%1 is given more than once.").arg(name));
+    run.ProjectFile = parser.value(options.project);
+    run.CaptureFile = parser.value(options.capture);
+    if (parser.isSet(options.project) && run.ProjectFile.isEmpty())
+        return Bad(QStringLiteral("--project needs a file name."));
+    if (parser.isSet(options.capture) && run.CaptureFile.isEmpty())
+        return Bad(QStringLiteral("--capture needs a file name."));
+
+    for (const QString& value : parser.values(options.port)) {
+        int portNum = 0;
+        QString path;
+        if (!ParsePortDevice(value, portNum, path))
+            return Bad(QStringLiteral("Bad --port value \"%1\": expected N=PATH with a port number N from 1.")
+                           .arg(value));
+        if (run.PortDevices.contains(portNum))
+            return Bad(QStringLiteral("Port %1 is given more than one device.").arg(portNum));
+        run.PortDevices.insert(portNum, path);
+    }
+
+    if (parser.isSet(options.seconds)) {
+        run.RunMilliseconds = ParseSeconds(parser.value(options.seconds));
+        if (!run.RunMilliseconds)
+            return Bad(QStringLiteral("Bad --seconds value \"%1\": expected a number of seconds greater than 0.")
+                           .arg(parser.value(options.seconds)));
+    }
+    result.action = HeadlessCommandLine::Action::Run;
+    return result;
+}
+
+bool IsHeadlessCommandLine(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"--headless", "--help", "--version"})
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
+}
+
+QString HeadlessUsage()
+{
+    const Options options;
+    QCommandLineParser parser;
+    options.addTo(parser);
+    parser.setApplicationDescription(QStringLiteral(
+        "Monitors the port pair without a window: data-display lines go to standard output, trace lines to "
+        "standard error. Started without options, the program opens its window."));
+    QString help = parser.helpText();
+    // The parser names the program by its file name; the command is fixed.
+    const qsizetype end = help.indexOf(QLatin1Char('\n'));
+    help.replace(0, end,
+                 QStringLiteral("Usage: quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]... "
+                                "[--seconds S]\n       quorvane --help | --version"));
+    return help;
+}
+
+} // namespace qv

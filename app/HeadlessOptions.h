@@ -1,0 +1,41 @@
+#pragma once
+
+// The command line of the headless front end:
+//   quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]...
+//            [--seconds S]
+// plus --help and --version.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qv {
+
+struct HeadlessOptions {
+    QString ProjectFile;            // empty: the last-used configuration of CONFIG.INI
+    QString CaptureFile;            // empty: capture as the settings say
+    QMap<int, QString> PortDevices; // port number -> device path, for this run
+    std::optional<int> RunMilliseconds;
+};
+
+struct HeadlessCommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, BadArguments };
+
+    Action action = Action::BadArguments;
+    HeadlessOptions options;
+    QString error;  // what was wrong, for BadArguments
+};
+
+// arguments as QCoreApplication::arguments() gives them, program name first.
+HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments);
+
+// Whether the command line asks for the headless front end rather than the
+// window: it names --headless, --help or --version.
+bool IsHeadlessCommandLine(int argc, const char* const* argv);
+
+// The text of --help; also follows the error of a bad command line.
+QString HeadlessUsage();
+
+} // namespace qv

@@ -1,0 +1,268 @@
+// Forwarding through the monitor engine against a bare relay, both between
+// the far ends of two pseudo-terminal pairs: throughput over 100 MB and the
+// one-way latency of 1-byte messages, plus the rendering and line-assembly
+// rate on its own. Prints its figures; a plain program, run by hand.
+
+#include "engine/LineAssembly.h"
+#include "engine/MemorySinks.h"
+#include "engine/MonitorEngine.h"
+#include "engine/PortMap.h"
+#include "engine/TermiosSerialPort.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace qv;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// 100 MB unless the first argument gives another number of megabytes.
+qint64 TotalBytes = 100LL * 1024 * 1024;
+constexpr int LatencyMessages = 10000;
+
+struct PtyPair {
+    int master = -1, slave = -1;
+    QString slavePath;
+    PtyPair()
+    {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            std::perror("openpty");
+            std::exit(1);
+        }
+        slavePath = QString::fromLocal8Bit(name);
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+    }
+    ~PtyPair()
+    {
+        ::close(master);
+        ::close(slave);
+    }
+};
+
+void WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            std::perror("write");
+            return;
+        }
+    }
+}
+
+// Lines of 63 printable characters and a CR.
+QByteArray TrafficBlock()
+{
+    QByteArray block;
+    for (int line = 0; line < 1024; ++line) {
+        for (int i = 0; i < 63; ++i)
+            block.append(char('!' + (line + i) % 90));
+        block.append('\r');
+    }
+    return block;
+}
+
+struct Figures {
+    double mbPerSecond = 0;
+    double medianUs = 0, p99Us = 0;
+};
+
+// Writes TotalBytes at one far end and reads them at the other while
+// `runUntil` keeps the relay going on this thread.
+double MeasureThroughput(int inFar, int outFar, const std::function<void(std::atomic<bool>&)>& runUntil)
+{
+    const QByteArray block = TrafficBlock();
+    std::atomic<bool> done{false};
+    std::atomic<qint64> received{0};
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        for (qint64 sent = 0; sent < TotalBytes; sent += block.size())
+            WriteAll(inFar, block.constData(), size_t(block.size()));
+    });
+    std::thread reader([&] {
+        std::vector<char> buffer(65536);
+        while (received < TotalBytes) {
+            pollfd p{outFar, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(outFar, buffer.data(), buffer.size());
+            if (n > 0)
+                received += n;
+        }
+        done = true;
+    });
+    runUntil(done);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    writer.join();
+    reader.join();
+    return double(TotalBytes) / (1024.0 * 1024.0) / seconds;
+}
+
+// One byte at a time: the time from writing it at one far end to reading it
+// at the other.
+void MeasureLatency(int inFar, int outFar, const std::function<void(std::atomic<bool>&)>& runUntil, Figures& out)
+{
+    std::atomic<bool> done{false};
+    std::vector<double> us;
+    us.reserve(LatencyMessages);
+    std::thread probe([&] {
+        char byte = '\r';
+        char sink[64];
+        for (int i = 0; i < LatencyMessages; ++i) {
+            const auto t0 = Clock::now();
+            WriteAll(inFar, &byte, 1);
+            pollfd p{outFar, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0) {
+                std::fprintf(stderr, "latency probe timed out\n");
+                break;
+            }
+            (void)!::read(outFar, sink, sizeof sink);
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        done = true;
+    });
+    runUntil(done);
+    probe.join();
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        out.medianUs = us[us.size() / 2];
+        out.p99Us = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    }
+}
+
+// The bare relay: read one pty, write the other, nothing else.
+void BareRelay(int from, int to, std::atomic<bool>& done)
+{
+    std::vector<char> buffer(32767);
+    while (!done) {
+        pollfd p{from, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n > 0)
+            WriteAll(to, buffer.data(), size_t(n));
+    }
+}
+
+Figures RunBare()
+{
+    PtyPair dte, dce;
+    Figures f;
+    auto relay = [&](std::atomic<bool>& done) { BareRelay(dte.slave, dce.slave, done); };
+    f.mbPerSecond = MeasureThroughput(dte.master, dce.master, relay);
+    MeasureLatency(dte.master, dce.master, relay, f);
+    return f;
+}
+
+Figures RunEngine(const QString& capturePath)
+{
+    PtyPair dte, dce;
+    PortMap::instance().setOverride(1, dte.slavePath);
+    PortMap::instance().setOverride(2, dce.slavePath);
+    MonitorEngine engine(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
+    MemoryDisplaySink display;
+    engine.SetDisplaySink(&display);
+    engine.State().DisplayLines = 1000;
+    engine.CaptureSettings().Format = cfASCII;
+    engine.CaptureSettings().Terminator = dtCR;
+    engine.CaptureSettings().DCEMode = pmPassive;
+
+    QFile capture(capturePath);
+    capture.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    engine.Hooks().AppendCaptureText = [&](const QString& text) { capture.write(text.toLatin1()); };
+    engine.Hooks().CloseCaptureFile = [&] {
+        capture.close();
+        engine.SetCaptureOn(false);
+    };
+    engine.SetCaptureOn(true);
+    engine.StartMonitoring();
+
+    auto runEventLoop = [](std::atomic<bool>& done) {
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    };
+    Figures f;
+    f.mbPerSecond = MeasureThroughput(dte.master, dce.master, runEventLoop);
+    // A wake-up timer keeps the loop from sleeping past the probe's end.
+    QTimer tick;
+    tick.start(20);
+    MeasureLatency(dte.master, dce.master, runEventLoop, f);
+    engine.StopMonitoring();
+    std::printf("  engine display lines at the end: %d, capture file: %lld bytes\n", display.Count(),
+                (long long)QFile(capturePath).size());
+    PortMap::instance().clearOverrides();
+    return f;
+}
+
+double AssemblyRate(TCaptureFormat format)
+{
+    const QByteArray block = TrafficBlock().left(32768);
+    TMonitorState state;
+    state.CaptureSettings.Format = format;
+    state.CaptureSettings.Terminator = dtCR;
+    QStringList parts;
+    qint64 bytes = 0;
+    const auto start = Clock::now();
+    while (bytes < 256LL * 1024 * 1024) {
+        std::memcpy(state.FRxBuffer.data(), block.constData(), size_t(block.size()));
+        state.FRxCount = int(block.size());
+        AssembleLines(state, false, parts);
+        bytes += block.size() - state.FRxCount;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return double(bytes) / (1024.0 * 1024.0) / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        TotalBytes = std::max(1LL, std::atoll(argv[1])) * 1024 * 1024;
+    const QString capturePath = QDir::temp().filePath(QStringLiteral("bench_engine_forward.cap"));
+
+    std::printf("Forwarding %lld MB far end to far end over two pty pairs\n", (long long)(TotalBytes >> 20));
+    const Figures bare = RunBare();
+    std::printf("  bare relay:  %8.1f MB/s   latency median %7.1f us  p99 %7.1f us\n", bare.mbPerSecond,
+                bare.medianUs, bare.p99Us);
+    const Figures eng = RunEngine(capturePath);
+    std::printf("  engine:      %8.1f MB/s   latency median %7.1f us  p99 %7.1f us\n", eng.mbPerSecond,
+                eng.medianUs, eng.p99Us);
+    std::printf("  (engine: ASCII, terminator CR, display at 1000 lines, capture file on)\n");
+    std::printf("  engine/bare throughput ratio: %.2f\n", eng.mbPerSecond / bare.mbPerSecond);
+    std::printf("  added one-way latency: median %.1f us, p99 %.1f us\n", eng.medianUs - bare.medianUs,
+                eng.p99Us - bare.p99Us);
+
+    std::printf("RenderByte + AssembleLines (64-byte lines, terminator CR)\n");
+    std::printf("  ASCII: %8.1f MB/s\n", AssemblyRate(cfASCII));
+    std::printf("  Hex:   %8.1f MB/s\n", AssemblyRate(cfHex));
+    QFile::remove(capturePath);
+    return 0;
+}

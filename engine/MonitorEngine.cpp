@@ -1,0 +1,719 @@
+#include "engine/MonitorEngine.h"
+
+#include "engine/TopLevelError.h"
+
+#include <QEventLoop>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace qv {
+
+namespace {
+
+// Restores a flag when the scope ends, also on failure.
+class FlagRestorer {
+public:
+    FlagRestorer(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~FlagRestorer() { m_flag = m_saved; }
+    FlagRestorer(const FlagRestorer&) = delete;
+    FlagRestorer& operator=(const FlagRestorer&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+
+} // namespace
+
+MonitorEngine::MonitorEngine(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> dce,
+                             QObject* parent)
+    : QObject(parent)
+    , m_dte(std::move(dte))
+    , m_dce(std::move(dce))
+    , m_stampStyle(TimeStampStyle::FromSystemLocale())
+{
+    if (!m_dte->Active())
+        m_dte->SetPortNum(1);
+    if (!m_dce->Active())
+        m_dce->SetPortNum(2);
+    m_state.FTimeOrigin = Now();
+    m_state.FLineParts.reserve(TMonitorState::PartsCapacity);
+    m_state.FFlushParts.reserve(TMonitorState::PartsCapacity);
+    m_display->SetDisplayOnly(m_displayOnly);
+    connect(&m_tmrTimeOut, &QTimer::timeout, this, [this] { RunGuarded([this] { tmrTimeOutTimer(); }); });
+    BindPortEvents(*m_dte);
+    BindPortEvents(*m_dce);
+}
+
+MonitorEngine::~MonitorEngine()
+{
+    m_tmrTimeOut.stop();
+    // The ports outlive this object by a moment; nothing they report may
+    // reach it any more.
+    for (SerialPort* port : {m_dte.get(), m_dce.get()}) {
+        port->OnOpen = port->OnClose = nullptr;
+        port->OnRxChar = nullptr;
+        port->OnCts = port->OnDsr = port->OnRing = port->OnRlsd = port->OnBreak = nullptr;
+        port->OnError = nullptr;
+        port->OnRxFlag = port->OnTxEmpty = port->OnPErr = port->OnRx80Full = nullptr;
+        port->OnEvent1 = port->OnEvent2 = nullptr;
+    }
+}
+
+void MonitorEngine::BindPortEvents(SerialPort& port)
+{
+    port.OnOpen = [this](SerialPort& p) { DTECommsOpen(p); };
+    port.OnClose = [this](SerialPort& p) { DTECommsClose(p); };
+    port.OnRxChar = [this](SerialPort& p, int count) { DTECommsRxChar(p, count); };
+    port.OnCts = [this](SerialPort& p) { Comm1Cts(p); };
+    port.OnDsr = [this](SerialPort& p) { Comm1Dsr(p); };
+    port.OnRing = [this](SerialPort& p) { Comm1Ring(p); };
+    port.OnRlsd = [this](SerialPort& p) { Comm1Rlsd(p); };
+    port.OnBreak = [this](SerialPort& p) { Comm1Break(p); };
+    port.OnError = [this](SerialPort& p, unsigned errors) { Comm1Error(p, errors); };
+    port.OnTxEmpty = [this](SerialPort& p) { Comm1TxEmpty(p); };
+    port.OnRx80Full = [this](SerialPort& p) { DTECommsRx80Full(p); };
+    port.OnEvent1 = [this](SerialPort& p) { DTECommsEvent1(p); };
+    port.OnEvent2 = [this](SerialPort& p) { DTECommsEvent2(p); };
+    port.OnRxFlag = [this](SerialPort& p) { DTECommsRxFlag(p); };
+    port.OnPErr = [this](SerialPort& p) { DTECommsPErr(p); };
+}
+
+// --- Sinks, clock, queries ----------------------------------------------
+
+void MonitorEngine::SetDisplaySink(DisplaySink* display)
+{
+    m_display = display ? display : &m_ownDisplay;
+    m_display->SetDisplayOnly(m_displayOnly);
+}
+
+void MonitorEngine::SetTraceSink(TraceSink* trace)
+{
+    m_trace = trace ? trace : &m_ownTrace;
+}
+
+void MonitorEngine::SetClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    m_stampMs = -1;
+}
+
+void MonitorEngine::SetTimeStampStyle(const TimeStampStyle& style)
+{
+    m_stampStyle = style;
+    m_stampMs = -1;
+}
+
+int MonitorEngine::TimeOutInterval() const
+{
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double ms = std::nearbyint(double(m_state.CaptureSettings.TimeOut) * 1000.0);
+    if (!(ms > 0))
+        return 0;
+    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
+}
+
+bool MonitorEngine::SendStringEnabled() const
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    return s.DTEMode == pmSource || s.DCEMode == pmSource;
+}
+
+QStringList MonitorEngine::SendTargets() const
+{
+    QStringList targets;
+    if (m_state.CaptureSettings.DTEMode == pmSource)
+        targets << QStringLiteral("DTE");
+    if (m_state.CaptureSettings.DCEMode == pmSource)
+        targets << QStringLiteral("DCE");
+    return targets;
+}
+
+QString MonitorEngine::CaptureStateText() const
+{
+    return m_state.FCaptureOn ? QStringLiteral("Capture on") : QStringLiteral("Capture off");
+}
+
+void MonitorEngine::ShowCaptureState()
+{
+    if (m_hooks.ShowCaptureState)
+        m_hooks.ShowCaptureState(CaptureStateText());
+}
+
+void MonitorEngine::SetMonitoring(bool on)
+{
+    m_monitoring = on;
+    emit monitoringChanged(on);
+}
+
+// --- Commands -----------------------------------------------------------
+
+void MonitorEngine::ButtonOpenClick()
+{
+    const int automation = m_state.AlwaysCapture;
+    if ((automation == 2 || (automation == 1 && !m_state.FCaptureOn)) && m_hooks.OpenCaptureFileCommand)
+        m_hooks.OpenCaptureFileCommand();
+    StartMonitoring();
+}
+
+void MonitorEngine::ButtonCloseClick()
+{
+    m_displayOnly = false;
+    m_display->SetDisplayOnly(false);
+    StopMonitoring();
+    if (m_hooks.ShowSendPanel)
+        m_hooks.ShowSendPanel(false);
+}
+
+void MonitorEngine::btnDeviceParamsClick()
+{
+    if (m_hooks.ShowSendPanel)
+        m_hooks.ShowSendPanel(false);
+    StopMonitoring();
+    if (m_hooks.ShowDeviceParameters)
+        m_hooks.ShowDeviceParameters(*m_dte, *m_dce, m_state.CaptureSettings);
+}
+
+void MonitorEngine::btnClearClick()
+{
+    m_trace->Clear();
+    m_display->Clear();
+    // The open line is gone with the text: the next bytes start a new one.
+    NonDataLineAdded();
+}
+
+void MonitorEngine::mniTraceActionsClick()
+{
+    m_state.CaptureSettings.TraceActions = !m_state.CaptureSettings.TraceActions;
+}
+
+void MonitorEngine::PrepareSendString()
+{
+    if (!m_dte->Active() && !m_dce->Active())
+        ButtonOpenClick();
+}
+
+void MonitorEngine::WindowCreated()
+{
+    if (m_hooks.LoadMonitorMode)
+        m_hooks.LoadMonitorMode();
+}
+
+void MonitorEngine::WindowFirstShown()
+{
+    if (m_hooks.LoadGlobalSettings)
+        m_hooks.LoadGlobalSettings();
+    if (m_hooks.ShowSendPanel)
+        m_hooks.ShowSendPanel(false);
+    if (m_hooks.LoadConfiguration)
+        m_hooks.LoadConfiguration();
+}
+
+void MonitorEngine::WindowDestroying()
+{
+    if (m_hooks.CloseCaptureFile)
+        m_hooks.CloseCaptureFile();
+    StopMonitoring();
+    if (m_hooks.SaveConfiguration)
+        m_hooks.SaveConfiguration();
+    if (m_hooks.ShowSendPanel)
+        m_hooks.ShowSendPanel(false);
+}
+
+// --- Start and stop -----------------------------------------------------
+
+void MonitorEngine::StartMonitoring()
+{
+    m_displayOnly = true;
+    m_display->SetDisplayOnly(true);
+    try {
+        m_state.FTimeOrigin = Now();
+        m_state.FLineComplete = false;
+        StartSide(*m_dte, Side::DTE);
+        StartSide(*m_dce, Side::DCE);
+        SetMonitoring(true);
+        const int interval = TimeOutInterval();
+        if (m_state.CaptureSettings.UseTimeOut && interval > 0)
+            m_tmrTimeOut.start(interval);
+    } catch (...) {
+        StopMonitoring();
+        if (m_hooks.ShowSendPanel)
+            m_hooks.ShowSendPanel(false);
+        m_displayOnly = false;
+        m_display->SetDisplayOnly(false);
+        throw;
+    }
+    ShowCaptureState();
+}
+
+void MonitorEngine::StartSide(SerialPort& port, Side side)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    const bool dte = side == Side::DTE;
+    const TPortMode mode = dte ? s.DTEMode : s.DCEMode;
+    if (port.Active() || mode == pmDisabled)
+        return;
+
+    TVaCommOptions options = port.Options();
+    options.set(coNullStrip, dte ? s.DTEStripNulls : s.DCEStripNulls);
+    port.SetOptions(options);
+    // A Source side does not report CTS and DSR changes; a side started in
+    // another mode reports them again.
+    TVaCommEvents events = port.MonitorEvents();
+    events.set(ceCts, mode != pmSource);
+    events.set(ceDsr, mode != pmSource);
+    port.SetMonitorEvents(events);
+
+    port.Open();
+    port.PurgeWrite();
+    port.PurgeRead();
+    if (GetFlowControlKind(port) == fcNone) {
+        port.SetDTR(dte ? s.DTEAssertDTR : s.DCEAssertDTR);
+        port.SetRTS(dte ? s.DTEAssertRTS : s.DCEAssertRTS);
+    }
+    if (m_state.FCaptureOn && m_hooks.WriteCaptureHeader)
+        m_hooks.WriteCaptureHeader(port);
+    LineOpenFlag(side) = false;
+    Comm1Cts(port);
+    Comm1Dsr(port);
+    Comm1Ring(port);
+    Comm1Rlsd(port);
+}
+
+void MonitorEngine::StopMonitoring()
+{
+    if (m_state.FRxCount > 0)
+        FlushPendingLine();
+    m_tmrTimeOut.stop();
+    if (m_hooks.CloseCaptureFile)
+        m_hooks.CloseCaptureFile();
+    m_dte->Close();
+    m_dce->Close();
+    SetMonitoring(false);
+}
+
+// --- Receive path -------------------------------------------------------
+
+void MonitorEngine::DTECommsRxChar(SerialPort& sender, int count)
+{
+    // A break reproduced from this side ends when the side sends again.
+    bool* forwarded = nullptr;
+    SerialPort& other = Other(sender);
+    if (&sender == m_dce.get() && m_state.FDTEBreakForwarded)
+        forwarded = &m_state.FDTEBreakForwarded;
+    else if (&sender == m_dte.get() && m_state.FDCEBreakForwarded)
+        forwarded = &m_state.FDCEBreakForwarded;
+    if (forwarded) {
+        other.SetBreak(false);
+        if (m_state.CaptureSettings.CaptureLineStates)
+            CaptureRecord(BuildPrefix(&other) + QStringLiteral("Stop break state ..."));
+        *forwarded = false;
+    }
+
+    char buffer[ReadBufferSize];
+    {
+        DisplayUpdate update(*m_display);
+        // A port that reports more than the buffer holds is read in parts,
+        // each handled as its own reception.
+        int remaining = count;
+        for (;;) {
+            const int ask = std::min(std::max(remaining, 0), ReadBufferSize);
+            const int n = std::max(sender.ReadBuf(buffer, ask), 0);
+            HandleReceived(sender, buffer, n);
+            remaining -= n;
+            if (n < ask || remaining <= 0)
+                break;
+        }
+        TrimAndFollow();
+    }
+    std::this_thread::yield();
+}
+
+void MonitorEngine::HandleReceived(SerialPort& sender, const char* data, int n)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    const Side side = SideOf(sender);
+
+    // Forward before anything else, unchanged and in one write.
+    if (n > 0) {
+        FlagRestorer forwarding(m_state.FForwarding, true);
+        const TPortMode mode = side == Side::DTE ? s.DTEMode : s.DCEMode;
+        if (mode == pmActive)
+            Other(sender).WriteBuf(data, n);
+    }
+    m_state.FForwarding = false;
+
+    const int interval = TimeOutInterval();
+    if (s.UseTimeOut && interval > 0)
+        m_tmrTimeOut.start(interval);
+    else if (m_tmrTimeOut.isActive())
+        m_tmrTimeOut.stop();
+
+    if (s.TraceActions)
+        AddTraceLine(BuildPrefix(&sender) + QStringLiteral("Reading %1 bytes").arg(n));
+
+    if (!LineOpen()) {
+        // Bytes left over from the other side's completed line go on a line
+        // of their own side first.
+        if (m_state.FRxCount > 0 && m_pendingSide != side)
+            FlushPendingOntoOwnLine();
+        LineOpenFlag(side) = true;
+        StartDataLine(sender);
+    } else if (!LineOpenFlag(side)) {
+        // Direction change: the other side's pending bytes finish its line.
+        SerialPort& previous = Other(sender);
+        AssembleLines(m_state, true, m_state.FLineParts);
+        EmitLineParts(m_state.FLineParts, previous);
+        LineOpenFlag(side) = true;
+        LineOpenFlag(SideOf(previous)) = false;
+        StartDataLine(sender);
+    }
+    AppendPending(sender, data, n);
+    AssembleLines(m_state, false, m_state.FLineParts);
+    EmitLineParts(m_state.FLineParts, sender);
+
+    if (m_state.FLineComplete) {
+        m_state.FDTELineOpen = m_state.FDCELineOpen = false;
+        m_state.FLineComplete = false;
+    }
+}
+
+void MonitorEngine::AppendPending(SerialPort& sender, const char* data, int n)
+{
+    if (n <= 0)
+        return;
+    // Pending bytes that would overflow the buffer are shown as a flush shows
+    // them, onto the open line, so that none is lost.
+    if (m_state.FRxCount + n > TMonitorState::RxBufferSize) {
+        AssembleLines(m_state, true, m_state.FLineParts);
+        EmitLineParts(m_state.FLineParts, sender);
+    }
+    std::memcpy(m_state.FRxBuffer.data() + m_state.FRxCount, data, size_t(n));
+    m_state.FRxCount += n;
+    m_pendingSide = SideOf(sender);
+}
+
+void MonitorEngine::TrimAndFollow()
+{
+    if (m_state.DisplayLines > 0)
+        while (m_display->Count() > m_state.DisplayLines)
+            m_display->DeleteFirstLine();
+    if (m_display->Count() > 0)
+        m_display->ScrollToEnd();
+}
+
+// --- Line assembly ------------------------------------------------------
+
+QString MonitorEngine::BuildPrefix(const SerialPort* port) const
+{
+    const Direction direction = port == m_dte.get()   ? Direction::DTE
+                                : port == m_dce.get() ? Direction::DCE
+                                                      : Direction::Unknown;
+    return TimeStamp() + QLatin1Char(' ') + DirectionTag(direction);
+}
+
+QString MonitorEngine::TimeStamp() const
+{
+    // Reading the clock as a count is cheap; converting it to local time is
+    // not, and busy links start many lines within one millisecond.
+    const qint64 ms = m_clock ? m_clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    const bool relative = m_state.CaptureSettings.RelativeTimeStamp;
+    const qint64 originMs = relative ? m_state.FTimeOrigin.toMSecsSinceEpoch() : -1;
+    if (ms != m_stampMs || relative != m_stampRelative || (relative && originMs != m_stampOriginMs)) {
+        const QDateTime now = m_clock ? m_clock() : QDateTime::fromMSecsSinceEpoch(ms);
+        m_stamp = FormatTimeStamp(now, m_state.FTimeOrigin, relative, m_stampStyle);
+        m_stampMs = ms;
+        m_stampOriginMs = originMs;
+        m_stampRelative = relative;
+    }
+    return m_stamp;
+}
+
+QString MonitorEngine::RenderByte(std::uint8_t byte) const
+{
+    return ByteRenderer::For(m_state.CaptureSettings.Format, m_state.UseASCIICtrlCodes).RenderByte(byte);
+}
+
+void MonitorEngine::StartDataLine(SerialPort& port)
+{
+    const QString start = BuildPrefix(&port) + QStringLiteral("Rx -> ");
+    m_display->AddLine(start);
+    AppendCaptureText(QStringLiteral("\r\n") + start);
+}
+
+void MonitorEngine::EmitLineParts(QStringList& parts, SerialPort& port)
+{
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            StartDataLine(port);
+        m_display->AppendToLastLine(parts[i]);
+        AppendCaptureText(parts[i]);
+    }
+    parts.clear();
+}
+
+void MonitorEngine::AppendCaptureText(const QString& text)
+{
+    if (m_state.FCaptureOn && m_hooks.AppendCaptureText)
+        m_hooks.AppendCaptureText(text);
+}
+
+void MonitorEngine::CaptureRecord(const QString& line)
+{
+    AppendCaptureText(QStringLiteral("\r\n") + line);
+}
+
+void MonitorEngine::FlushPendingLine()
+{
+    {
+        DisplayUpdate update(*m_display);
+        if (LineOpen()) {
+            AssembleLines(m_state, true, m_state.FFlushParts);
+            EmitLineParts(m_state.FFlushParts, m_state.FDTELineOpen ? *m_dte : *m_dce);
+        } else {
+            FlushPendingOntoOwnLine();
+        }
+        m_state.FRxCount = 0;
+        TrimAndFollow();
+    }
+}
+
+void MonitorEngine::FlushPendingOntoOwnLine()
+{
+    if (m_state.FRxCount <= 0)
+        return;
+    SerialPort& port = Port(m_pendingSide);
+    StartDataLine(port);
+    AssembleLines(m_state, true, m_state.FFlushParts);
+    EmitLineParts(m_state.FFlushParts, port);
+}
+
+void MonitorEngine::tmrTimeOutTimer()
+{
+    if (m_state.FRxCount > 0)
+        FlushPendingLine();
+    CloseOpenLine();
+}
+
+void MonitorEngine::CloseOpenLine()
+{
+    m_state.FDTELineOpen = false;
+    m_state.FDCELineOpen = false;
+}
+
+void MonitorEngine::AddDisplayLine(const QString& text)
+{
+    m_display->AddLine(text);
+    NonDataLineAdded();
+}
+
+void MonitorEngine::NonDataLineAdded()
+{
+    CloseOpenLine();
+}
+
+// --- Trace --------------------------------------------------------------
+
+void MonitorEngine::AddTraceLine(const QString& text)
+{
+    m_trace->AddLine(text);
+    if (m_state.ActionLines > 0)
+        while (m_trace->Count() > m_state.ActionLines)
+            m_trace->DeleteFirstLine();
+}
+
+void MonitorEngine::Report(SerialPort& port, const QString& message, bool toTrace, bool toCapture)
+{
+    if (!toTrace && !toCapture)
+        return;
+    const QString line = BuildPrefix(&port) + message;
+    if (toTrace)
+        AddTraceLine(line);
+    if (toCapture)
+        CaptureRecord(line);
+}
+
+void MonitorEngine::DTECommsOpen(SerialPort& sender)
+{
+    const bool trace = m_state.CaptureSettings.TraceActions;
+    Report(sender, QStringLiteral("Port open"), trace, trace && m_state.EmbedTrace);
+}
+
+void MonitorEngine::DTECommsClose(SerialPort& sender)
+{
+    const bool trace = m_state.CaptureSettings.TraceActions;
+    Report(sender, QStringLiteral("Port closed"), trace, trace && m_state.EmbedTrace);
+}
+
+void MonitorEngine::ReportLineState(SerialPort& port, ModemLine line, const char* name)
+{
+    const bool high = port.LineState(line);
+    if (m_state.CaptureSettings.CaptureLineStates)
+        CaptureRecord(BuildPrefix(&port) + QLatin1String(name)
+                      + (high ? QStringLiteral(" high ...") : QStringLiteral(" low ...")));
+}
+
+void MonitorEngine::Comm1Cts(SerialPort& sender) { ReportLineState(sender, ModemLine::Cts, "CTS"); }
+void MonitorEngine::Comm1Dsr(SerialPort& sender) { ReportLineState(sender, ModemLine::Dsr, "DSR"); }
+void MonitorEngine::Comm1Ring(SerialPort& sender) { ReportLineState(sender, ModemLine::Ring, "RING"); }
+void MonitorEngine::Comm1Rlsd(SerialPort& sender) { ReportLineState(sender, ModemLine::Rlsd, "RLSD"); }
+
+void MonitorEngine::Comm1Break(SerialPort& sender)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    const QString prefix = BuildPrefix(&sender);
+    if (s.TraceActions)
+        AddTraceLine(prefix + QStringLiteral("Break signal detected..."));
+    if (s.CaptureLineStates)
+        CaptureRecord(prefix + QStringLiteral("Break signal detected..."));
+    m_display->AddLine(prefix + QStringLiteral("<Break>"));
+    if (&sender == m_dce.get() && s.DCEMode == pmActive) {
+        m_dte->SetBreak(true);
+        m_state.FDTEBreakForwarded = true;
+    } else if (&sender == m_dte.get() && s.DTEMode == pmActive) {
+        m_dce->SetBreak(true);
+        m_state.FDCEBreakForwarded = true;
+    }
+    CloseOpenLine();
+}
+
+void MonitorEngine::Comm1Error(SerialPort& sender, unsigned errors)
+{
+    static const struct {
+        unsigned flag;
+        const char* message;
+    } table[] = {
+        {CommError::Break, "The hardware detected a break condition."},
+        {CommError::DNS, "Windows 95 only: A parallel device is not selected."},
+        {CommError::Frame, "The hardware detected a framing error."},
+        {CommError::IOE, "An I/O error occurred during communications with the device."},
+        {CommError::Mode, "The requested mode is not supported."},
+        {CommError::OOP, "Windows 95 only: A parallel device signaled that it is out of paper."},
+        {CommError::Overrun, "A character-buffer overrun has occurred. The next character is lost."},
+        {CommError::PTO, "Windows 95 only: A time-out occurred on a parallel device."},
+        {CommError::RxOver, "An input buffer overflow has occurred."},
+        {CommError::RxParity, "The hardware detected a parity error."},
+        {CommError::TxFull, "Transmit buffer overflow."},
+    };
+    for (const auto& entry : table)
+        if (errors & entry.flag)
+            Report(sender, QLatin1String(entry.message), true, m_state.EmbedTrace);
+}
+
+void MonitorEngine::Comm1TxEmpty(SerialPort& sender)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    Report(sender, QStringLiteral("TxEmpty signal detected..."), s.TraceActions,
+           s.TraceActions && s.CaptureLineStates);
+}
+
+void MonitorEngine::DTECommsRx80Full(SerialPort& sender)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    Report(sender, QStringLiteral("Receiver buffer is 80% full."), s.TraceActions, s.CaptureLineStates);
+}
+
+void MonitorEngine::DTECommsEvent1(SerialPort& sender)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    Report(sender, QStringLiteral("Provider specific event 1."), s.TraceActions, s.CaptureLineStates);
+}
+
+void MonitorEngine::DTECommsEvent2(SerialPort& sender)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    Report(sender, QStringLiteral("Provider specific event 2."), s.TraceActions, s.CaptureLineStates);
+}
+
+void MonitorEngine::DTECommsRxFlag(SerialPort& sender)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    Report(sender, QStringLiteral("RxFlag character received."), s.TraceActions, s.CaptureLineStates);
+}
+
+void MonitorEngine::DTECommsPErr(SerialPort& sender)
+{
+    const TCaptureSettings& s = m_state.CaptureSettings;
+    Report(sender, QStringLiteral("Printer error detected."), s.TraceActions, s.CaptureLineStates);
+}
+
+// --- Sending ------------------------------------------------------------
+
+QByteArray MonitorEngine::TerminatorSuffix(int index)
+{
+    switch (index) {
+    case 1: return QByteArray("\r");
+    case 2: return QByteArray("\r\n");
+    case 3: return QByteArray("\n");
+    case 4: return QByteArray("\x03");
+    default: return QByteArray();
+    }
+}
+
+void MonitorEngine::SendString(bool toDTE, const QString& text, int terminatorIndex)
+{
+    if (text.isEmpty())
+        return;
+    FlagRestorer forwarding(m_state.FForwarding, false);
+    SendToPort(toDTE, text.toLocal8Bit() + TerminatorSuffix(terminatorIndex));
+}
+
+void MonitorEngine::SendToPort(bool toDTE, const QByteArray& bytes)
+{
+    CloseOpenLine();
+    SerialPort& port = toDTE ? *m_dte : *m_dce;
+    if (!bytes.isEmpty() && port.Active()) {
+        // Longer strings go out in several writes of the send buffer's size.
+        char buffer[SendBufferSize];
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const int chunk = int(std::min<qsizetype>(SendBufferSize, bytes.size() - sent));
+            std::memcpy(buffer, bytes.constData() + sent, size_t(chunk));
+            const int written = port.WriteBuf(buffer, chunk);
+            if (written <= 0)
+                break;  // timed out: the rest is not sent
+            sent += written;
+        }
+        if (sent > 0 && !m_state.FForwarding)
+            WriteTrace(port, bytes.left(sent));
+    }
+    TrimAndFollow();
+}
+
+void MonitorEngine::WriteTrace(SerialPort& port, const QByteArray& bytes)
+{
+    const ByteRenderer& renderer = ByteRenderer::For(m_state.CaptureSettings.Format, m_state.UseASCIICtrlCodes);
+    const QString line = BuildPrefix(&port) + QStringLiteral("Tx -> ") + renderer.Render(bytes.constData(), bytes.size());
+    AddDisplayLine(line);
+    CaptureRecord(line);
+    if (m_state.CaptureSettings.TraceActions)
+        AddTraceLine(line);
+}
+
+void MonitorEngine::SendBreak(bool toDTE)
+{
+    if (!Port(toDTE ? Side::DTE : Side::DCE).Active())
+        return;
+    SetBreakState(toDTE, true);
+    QEventLoop wait;
+    QTimer::singleShot(BreakDurationMs, &wait, &QEventLoop::quit);
+    wait.exec();
+    SetBreakState(toDTE, false);
+}
+
+void MonitorEngine::SetBreakState(bool toDTE, bool on)
+{
+    SerialPort& port = Port(toDTE ? Side::DTE : Side::DCE);
+    port.SetBreak(on);
+    const QString line = BuildPrefix(&port)
+                         + (on ? QStringLiteral("Tx -> Break state on") : QStringLiteral("Tx -> Break state off"));
+    AddDisplayLine(line);
+    CaptureRecord(line);
+    if (m_state.CaptureSettings.TraceActions)
+        AddTraceLine(line);
+}
+
+} // namespace qv

@@ -1,0 +1,633 @@
+#include "engine/TermiosSerialPort.h"
+
+#include "engine/PortMap.h"
+#include "engine/TopLevelError.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace qv {
+namespace {
+
+// Most bytes taken from the device in one wake-up, so that a fast sender
+// cannot starve the event loop; the rest is read at the next wake-up.
+constexpr qsizetype MaxReadPerWakeup = 1 << 20;
+// A driver may set a rate a little off the one asked for (a UART divides its
+// clock); more than this is another speed.
+constexpr double BaudTolerance = 0.03;
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The driver has no such request: the device lacks modem lines or counters.
+bool notSupported(int error)
+{
+    return error == ENOTTY || error == EINVAL;
+}
+
+// The device went away under the open descriptor.
+bool deviceGone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE;
+}
+
+// Unix98 pseudo-terminal slaves (136-143) and the legacy BSD ones (3).
+bool isPseudoTerminal(int fd)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const unsigned major = ::major(info.st_rdev);
+    return (major >= 136 && major <= 143) || major == 3;
+}
+
+QString parityName(char parity)
+{
+    switch (parity) {
+    case 'O': return QStringLiteral("odd");
+    case 'E': return QStringLiteral("even");
+    case 'M': return QStringLiteral("mark");
+    case 'S': return QStringLiteral("space");
+    default: return QStringLiteral("no");
+    }
+}
+
+// Marks a notifier or timer callback as running, so that a close inside it
+// defers deleting the object that called.
+class CallbackScope {
+public:
+    explicit CallbackScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~CallbackScope() { --m_depth; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
+TermiosSerialPort::TermiosSerialPort() = default;
+
+TermiosSerialPort::~TermiosSerialPort()
+{
+    if (isOpen())
+        doClose();
+}
+
+QString TermiosSerialPort::UnsupportedLineSettings(TVaDatabits databits, TVaStopbits stopbits)
+{
+    const int bits = DatabitsCount(databits);
+    if (bits < 5 || bits > 8)
+        return QStringLiteral("%1 data bits").arg(bits);
+    if (stopbits == sb15 && bits != 5)
+        return QStringLiteral("1.5 stop bits with %1 data bits").arg(bits);
+    return {};
+}
+
+void TermiosSerialPort::fail(const QString& message) const
+{
+    throw EVaCommError(message.toStdString());
+}
+
+// --- Opening and closing.
+
+void TermiosSerialPort::doOpen()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        fail(QStringLiteral("Port %1 must be opened on the main thread").arg(DisplayName()));
+    if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
+        fail(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason));
+
+    const QString path = PortMap::instance().devicePath(PortNum());
+    // "Can't open specified device COM5 (/dev/ttyUSB0) (Error 2, No such file or directory)"
+    auto cantOpen = [this](int error) {
+        const bool inUse = error == EBUSY || error == EWOULDBLOCK;
+        fail(QStringLiteral("Can't open specified device %1 (Error %2, %3)")
+                 .arg(DisplayName()).arg(error)
+                 .arg(inUse ? QStringLiteral("Device is in use by another program") : errorText(error)));
+    };
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        cantOpen(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        cantOpen(error);
+    }
+    if (int error = TtySaveSettings(fd, &m_savedSettings)) {
+        ::close(fd);
+        // ENOTTY: the path names something other than a terminal.
+        if (error == ENOTTY)
+            cantOpen(error);
+        fail(QStringLiteral("Error reading dcb (%1), %2").arg(error).arg(errorText(error)));
+    }
+    // Other programs may not open the device while we hold it (root still can).
+    ::ioctl(fd, TIOCEXCL);
+
+    m_fd = fd;
+    ++m_session;
+    m_devicePath = path;
+    m_pseudoTerminal = isPseudoTerminal(fd);
+    try {
+        configureLine();
+
+        int bits = 0;
+        if (::ioctl(fd, TIOCMGET, &bits) == 0) {
+            m_hasModemLines = true;
+            m_modemBits = bits;
+        } else if (notSupported(errno)) {
+            m_hasModemLines = false;
+            m_modemBits = 0;
+        } else {
+            const int error = errno;
+            fail(QStringLiteral("Error reading modem state (%1), %2").arg(error).arg(errorText(error)));
+        }
+        serial_icounter_struct counts{};
+        m_hasCounters = ::ioctl(fd, TIOCGICOUNT, &counts) == 0;
+        m_counters = {counts.frame, counts.overrun, counts.parity, counts.brk, counts.buf_overrun};
+
+        m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), m_hasModemLines);
+        setControlLines();
+        startWatching();
+    } catch (...) {
+        releaseDevice();
+        throw;
+    }
+}
+
+void TermiosSerialPort::doClose()
+{
+    if (m_breakOn)
+        ::ioctl(m_fd, TIOCCBRK);
+    releaseDevice();
+}
+
+// Gives the device back as it was found and forgets the session's state.
+void TermiosSerialPort::releaseDevice()
+{
+    stopWatching();
+    TtyRestoreSettings(m_fd, &m_savedSettings);
+    ::ioctl(m_fd, TIOCNXCL);
+    ::close(m_fd);              // also drops the flock
+    m_fd = -1;
+    m_devicePath.clear();
+    m_breakOn = false;
+    m_dtrHigh = false;
+    m_hasModemLines = false;
+    m_hasCounters = false;
+    m_modemBits = 0;
+    m_input.clear();
+    m_inputPos = 0;
+    m_decoder.reset();
+}
+
+void TermiosSerialPort::startWatching()
+{
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { onReadable(); });
+    if (m_hasModemLines || m_hasCounters) {
+        m_modemTimer = new QTimer;
+        m_modemTimer->setInterval(ModemPollIntervalMs);
+        QObject::connect(m_modemTimer, &QTimer::timeout, m_modemTimer, [this] { onModemTimer(); });
+        m_modemTimer->start();
+    }
+}
+
+void TermiosSerialPort::stopWatching()
+{
+    // Inside one of their own callbacks the objects must outlive the call.
+    auto dispose = [this](QObject* object) {
+        QObject::disconnect(object, nullptr, nullptr, nullptr);
+        if (m_callbackDepth > 0)
+            object->deleteLater();
+        else
+            delete object;
+    };
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        dispose(m_notifier);
+        m_notifier = nullptr;
+    }
+    if (m_modemTimer) {
+        m_modemTimer->stop();
+        dispose(m_modemTimer);
+        m_modemTimer = nullptr;
+    }
+}
+
+// --- Line settings.
+
+TtyLineConfig TermiosSerialPort::lineConfig() const
+{
+    const TVaFlowControl& flow = FlowControl();
+    TtyLineConfig config;
+    config.baud = unsigned(std::max(EffectiveBaudrate(), 0));
+    config.dataBits = DatabitsCount(Databits());
+    // 1.5 stop bits exist only with 5 data bits, where a UART makes CSTOPB
+    // 1.5 bits long.
+    config.twoStopBits = Stopbits() != sb1;
+    static constexpr char parities[] = {'N', 'O', 'E', 'M', 'S'};
+    config.parity = parities[std::min<int>(Parity(), paSpace)];
+    // The kernel has one switch for both halves of RTS/CTS flow control.
+    config.hardwareFlow = flow.OutCtsFlow || flow.ControlRts == rtsHandshake;
+    config.xonXoffOut = flow.XonXoffOut;
+    config.xonXoffIn = flow.XonXoffIn;
+    config.parityCheck = Options().contains(coParityCheck);
+    return config;
+}
+
+void TermiosSerialPort::configureLine()
+{
+    if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
+        fail(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason));
+    const TtyLineConfig wanted = lineConfig();
+    if (wanted.baud == 0)
+        fail(QStringLiteral("Device %1 does not support %2 baud").arg(DisplayName()).arg(EffectiveBaudrate()));
+
+    if (int error = TtyApplyConfig(m_fd, &wanted))
+        fail(QStringLiteral("Error writing dcb (%1), %2").arg(error).arg(errorText(error)));
+    TtyLineConfig actual;
+    if (int error = TtyReadConfig(m_fd, &actual))
+        fail(QStringLiteral("Error reading dcb (%1), %2").arg(error).arg(errorText(error)));
+
+    // A driver quietly replaces what it cannot do (a UART runs 256000 baud
+    // as 9600); running at another speed or framing than asked is worse than
+    // not running.
+    QString reason;
+    if (std::abs(double(actual.baud) - double(wanted.baud)) > wanted.baud * BaudTolerance)
+        reason = QStringLiteral("%1 baud (it set %2 baud)").arg(wanted.baud).arg(actual.baud);
+    // A pseudo-terminal has no framing: it keeps 8 data bits and no parity
+    // whatever it is told, and that is harmless.
+    else if (!m_pseudoTerminal && actual.dataBits != wanted.dataBits)
+        reason = QStringLiteral("%1 data bits").arg(wanted.dataBits);
+    else if (!m_pseudoTerminal && actual.parity != wanted.parity)
+        reason = QStringLiteral("%1 parity").arg(parityName(wanted.parity));
+    else if (!m_pseudoTerminal && actual.twoStopBits != wanted.twoStopBits)
+        reason = wanted.twoStopBits ? QStringLiteral("2 stop bits") : QStringLiteral("1 stop bit");
+    else if (!m_pseudoTerminal && actual.hardwareFlow != wanted.hardwareFlow)
+        reason = QStringLiteral("RTS/CTS flow control");
+    if (!reason.isEmpty())
+        fail(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason));
+    m_appliedConfig = actual;
+}
+
+void TermiosSerialPort::applySettings()
+{
+    const TtyLineConfig previous = m_appliedConfig;
+    try {
+        configureLine();
+    } catch (...) {
+        // The device keeps running as it did before the refused change.
+        TtyApplyConfig(m_fd, &previous);
+        m_appliedConfig = previous;
+        throw;
+    }
+    m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), m_hasModemLines);
+    if (FlowControl().ControlDtr != m_appliedControlDtr || FlowControl().ControlRts != m_appliedControlRts)
+        setControlLines();
+}
+
+// DTR and RTS as the flow-control settings want them at open.
+void TermiosSerialPort::setControlLines()
+{
+    const TVaFlowControl& flow = FlowControl();
+    m_appliedControlDtr = flow.ControlDtr;
+    m_appliedControlRts = flow.ControlRts;
+    m_dtrHigh = m_handshake.dtrAtOpen();
+    if (!m_hasModemLines)
+        return;
+    const bool rtsHigh = flow.ControlRts == rtsEnabled || flow.ControlRts == rtsHandshake;
+    if (!setModemBits(TIOCM_DTR, m_dtrHigh) || !setModemBits(TIOCM_RTS, rtsHigh)) {
+        const int error = errno;
+        fail(QStringLiteral("Error writing dcb (%1), %2").arg(error).arg(errorText(error)));
+    }
+    updateInputHandshake();
+}
+
+// False with errno set on failure; a device without modem lines succeeds.
+bool TermiosSerialPort::setModemBits(int bits, bool high)
+{
+    if (::ioctl(m_fd, high ? TIOCMBIS : TIOCMBIC, &bits) == 0)
+        return true;
+    return notSupported(errno);
+}
+
+// --- Control lines and modem status.
+
+void TermiosSerialPort::doSetDTR(bool high)
+{
+    if (!setModemBits(TIOCM_DTR, high)) {
+        const int error = errno;
+        fail(QStringLiteral("Error setting DTR (%1), %2").arg(error).arg(errorText(error)));
+    }
+    m_dtrHigh = high;
+}
+
+void TermiosSerialPort::doSetRTS(bool high)
+{
+    if (!setModemBits(TIOCM_RTS, high)) {
+        const int error = errno;
+        fail(QStringLiteral("Error setting RTS (%1), %2").arg(error).arg(errorText(error)));
+    }
+}
+
+void TermiosSerialPort::doSetBreak(bool on)
+{
+    if (::ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) != 0 && !notSupported(errno)) {
+        const int error = errno;
+        fail(QStringLiteral("Error setting break (%1), %2").arg(error).arg(errorText(error)));
+    }
+    m_breakOn = on;
+}
+
+bool TermiosSerialPort::doLineState(ModemLine line) const
+{
+    if (!m_hasModemLines)
+        return false;
+    int bits = 0;
+    if (::ioctl(m_fd, TIOCMGET, &bits) != 0) {
+        const int error = errno;
+        if (notSupported(error) || deviceGone(error))
+            return false;
+        fail(QStringLiteral("Error reading modem state (%1), %2").arg(error).arg(errorText(error)));
+    }
+    switch (line) {
+    case ModemLine::Cts: return bits & TIOCM_CTS;
+    case ModemLine::Dsr: return bits & TIOCM_DSR;
+    case ModemLine::Ring: return bits & TIOCM_RNG;
+    case ModemLine::Rlsd: return bits & TIOCM_CD;
+    }
+    return false;
+}
+
+bool TermiosSerialPort::dsrHigh() const
+{
+    return (m_modemBits & TIOCM_DSR) != 0;
+}
+
+// Samples the modem-status inputs and flags each one that changed. Returns 0
+// or the error of a device that went away.
+int TermiosSerialPort::pollModemLines(PendingEvents& events)
+{
+    if (!m_hasModemLines)
+        return 0;
+    int bits = 0;
+    if (::ioctl(m_fd, TIOCMGET, &bits) != 0) {
+        const int error = errno;
+        if (deviceGone(error))
+            return error;
+        // No modem lines after all: they read low from now on.
+        m_hasModemLines = false;
+        m_modemBits = 0;
+        m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), false);
+        return 0;
+    }
+    const int changed = bits ^ m_modemBits;
+    m_modemBits = bits;
+    events.cts = changed & TIOCM_CTS;
+    events.dsr = changed & TIOCM_DSR;
+    events.ring = changed & TIOCM_RNG;
+    events.rlsd = changed & TIOCM_CD;
+    return 0;
+}
+
+// Error flags from the driver's counters since the last look: overruns, and
+// whether the marked bad characters had parity or framing errors (the marks
+// do not tell).
+unsigned TermiosSerialPort::counterErrors(int badCharacters)
+{
+    unsigned errors = 0;
+    if (m_hasCounters) {
+        serial_icounter_struct now{};
+        if (::ioctl(m_fd, TIOCGICOUNT, &now) == 0) {
+            if (now.overrun != m_counters.overrun)
+                errors |= CommError::Overrun;
+            if (now.buf_overrun != m_counters.bufOverrun)
+                errors |= CommError::RxOver;
+            if (badCharacters > 0 && now.parity != m_counters.parity)
+                errors |= CommError::RxParity;
+            if (badCharacters > 0 && now.frame != m_counters.frame)
+                errors |= CommError::Frame;
+            m_counters = {now.frame, now.overrun, now.parity, now.brk, now.buf_overrun};
+        } else if (!deviceGone(errno)) {
+            m_hasCounters = false;
+        }
+    }
+    if (badCharacters > 0 && !(errors & (CommError::RxParity | CommError::Frame)))
+        errors |= CommError::RxParity;
+    return errors;
+}
+
+// --- Receiving.
+
+void TermiosSerialPort::onReadable()
+{
+    CallbackScope scope(m_callbackDepth);
+    const quint64 session = m_session;
+    PendingEvents events;
+    InBandDecoder::Counts marks;
+    QByteArray data;
+    m_decoder.setReplaceBadCharacters(Options().contains(coErrorChar));
+
+    int readError = 0;
+    bool endOfFile = false;
+    qsizetype taken = 0;
+    char chunk[65536];
+    while (taken < MaxReadPerWakeup) {
+        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+        if (n > 0) {
+            m_decoder.decode(chunk, n, data, marks);
+            taken += n;
+        } else if (n == 0) {
+            endOfFile = true;       // hang-up: the far end of a pty closed
+            break;
+        } else if (errno == EINTR) {
+            continue;
+        } else {
+            if (errno != EAGAIN)
+                readError = errno;
+            break;
+        }
+    }
+
+    if (int error = pollModemLines(events); error && !readError && !endOfFile)
+        readError = error;
+    acceptReceived(std::move(data), events);
+    events.brk = marks.breaks > 0;
+    events.errors |= counterErrors(marks.badCharacters);
+    dispatchEvents(events);
+
+    if ((readError || endOfFile) && isOpen() && m_session == session)
+        reportDisconnect(readError, endOfFile);
+}
+
+void TermiosSerialPort::onModemTimer()
+{
+    CallbackScope scope(m_callbackDepth);
+    PendingEvents events;
+    const int error = pollModemLines(events);
+    events.errors = counterErrors(0);
+    if (error) {
+        reportDisconnect(error, false);
+        return;
+    }
+    if (!m_hasModemLines && !m_hasCounters && m_modemTimer)
+        m_modemTimer->stop();
+    dispatchEvents(events);
+}
+
+// Adds freshly received data to the input queue, after the DSR rule and
+// null stripping, and flags the receive events.
+void TermiosSerialPort::acceptReceived(QByteArray data, PendingEvents& events)
+{
+    if (m_handshake.dropReceived(dsrHigh()))
+        data.clear();
+    if (Options().contains(coNullStrip))
+        data.removeIf([](char c) { return c == '\0'; });
+    if (data.isEmpty())
+        return;
+    events.rxFlag = data.contains('\0');
+    if (m_inputPos > 0 && m_inputPos >= m_input.size() / 2) {
+        m_input.remove(0, m_inputPos);
+        m_inputPos = 0;
+    }
+    m_input += data;
+    events.rxCount = int(std::min<qsizetype>(InQueue(), INT_MAX));
+    updateInputHandshake();
+}
+
+void TermiosSerialPort::updateInputHandshake()
+{
+    if (const auto level = m_handshake.dtrForQueue(InQueue(), m_dtrHigh)) {
+        if (m_hasModemLines)
+            setModemBits(TIOCM_DTR, *level);
+        m_dtrHigh = *level;
+    }
+}
+
+int TermiosSerialPort::doRead(char* buffer, int count)
+{
+    const int n = int(std::min<qsizetype>(count, InQueue()));
+    std::memcpy(buffer, m_input.constData() + m_inputPos, size_t(n));
+    m_inputPos += n;
+    if (m_inputPos == m_input.size()) {
+        m_input.clear();
+        m_inputPos = 0;
+    }
+    updateInputHandshake();
+    return n;
+}
+
+void TermiosSerialPort::doPurgeRead()
+{
+    if (int error = TtyFlush(m_fd, true, false); error && !notSupported(error))
+        fail(QStringLiteral("Purge error (%1), %2").arg(error).arg(errorText(error)));
+    m_input.clear();
+    m_inputPos = 0;
+    m_decoder.reset();
+    updateInputHandshake();
+}
+
+void TermiosSerialPort::doPurgeWrite()
+{
+    if (int error = TtyFlush(m_fd, false, true); error && !notSupported(error))
+        fail(QStringLiteral("Purge error (%1), %2").arg(error).arg(errorText(error)));
+}
+
+// Reports once, through the top-level error path, that the device went away
+// and closes the port.
+void TermiosSerialPort::reportDisconnect(int error, bool endOfFile)
+{
+    QString message;
+    if (endOfFile)
+        message = QStringLiteral("Device %1 was disconnected (hang-up)").arg(DisplayName());
+    else if (deviceGone(error))
+        message = QStringLiteral("Device %1 was disconnected (Error %2, %3)").arg(DisplayName()).arg(error).arg(errorText(error));
+    else
+        message = QStringLiteral("Read error (%1), %2").arg(error).arg(errorText(error));
+    Close();
+    HandleTopLevelError(std::make_exception_ptr(EVaCommError(message.toStdString())));
+}
+
+// --- Sending.
+
+int TermiosSerialPort::doWrite(const char* buffer, int count)
+{
+    const QDeadlineTimer deadline(std::max(Buffers().WriteTimeout, 0));
+    const bool toggleRts = FlowControl().ControlRts == rtsToggle && m_hasModemLines;
+    if (toggleRts)
+        setModemBits(TIOCM_RTS, true);
+
+    int written = 0;
+    int lostError = 0;
+    while (written < count) {
+        if (m_handshake.holdWrites(doLineState(ModemLine::Dsr))) {
+            if (deadline.hasExpired())
+                break;
+            ::poll(nullptr, 0, 2);
+            continue;
+        }
+        pollfd ready{m_fd, POLLOUT, 0};
+        // Short waits while DSR may stop the output, so that it is looked at.
+        const int waitMs = FlowControl().OutDsrFlow ? int(std::min<qint64>(deadline.remainingTime(), 10))
+                                                    : int(std::min<qint64>(deadline.remainingTime(), INT_MAX));
+        const int polled = ::poll(&ready, 1, waitMs);
+        if (polled < 0 && errno != EINTR) {
+            lostError = errno;
+            break;
+        }
+        if (polled <= 0) {
+            if (deadline.hasExpired())
+                break;
+            continue;
+        }
+        const ssize_t n = ::write(m_fd, buffer + written, size_t(count - written));
+        if (n > 0) {
+            written += int(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            lostError = errno;
+            break;
+        } else if (deadline.hasExpired()) {
+            break;
+        }
+    }
+
+    if (toggleRts) {
+        // RTS stays up until the driver's queue has gone out.
+        int queued = 0;
+        while (!lostError && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
+            ::poll(nullptr, 0, 1);
+        if (!lostError)
+            setModemBits(TIOCM_RTS, false);
+    }
+    if (lostError) {
+        if (!deviceGone(lostError))
+            fail(QStringLiteral("Write error (%1), %2").arg(lostError).arg(errorText(lostError)));
+        reportDisconnect(lostError, false);
+    }
+    return written;
+}
+
+} // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+
+// One configuration of the port pair as a settings file: each port's line
+// parameters and flow control, each side's mode and line options, the
+// capture and source-monitor settings and the highlight theme's name.
+// Project files (".ccf") and the last-used configuration in CONFIG.INI hold
+// the same keys, with two differences: CONFIG.INI also keeps
+// "StripTerminator", and its DCE "Port" defaults to 2 rather than 1.
+
+#include "engine/CaptureSettings.h"
+#include "files/IniFile.h"
+
+#include <QString>
+
+namespace qv {
+
+class SerialPort;
+
+enum class ConfigurationFile { Project, ConfigIni };
+
+// Where a configuration is taken from and given to.
+struct TConfiguration {
+    SerialPort& DTEComms;
+    SerialPort& DCEComms;
+    TCaptureSettings& CaptureSettings;
+};
+
+// Reads every key and applies it at once to both ports and the capture
+// settings; returns the theme name of [UI] "Theme". A missing key, a value
+// that does not convert or lies outside its list takes the key's default; a
+// negative "TimeOut" reads as 0. From a project file "StripTerminator" is not
+// read and the setting keeps its value. Both ports must be closed.
+QString LoadConfiguration(const IniFile& ini, ConfigurationFile kind, const TConfiguration& target);
+
+// Writes every key in the fixed order that gives a new file its layout.
+// Throws EIniFileError ("Unable to write to " + path) at the first key that
+// cannot be written; the keys before it stay written.
+void SaveConfiguration(IniFile& ini, ConfigurationFile kind, const SerialPort& dte, const SerialPort& dce,
+                       const TCaptureSettings& settings, const QString& theme);
+
+// The main window's title for the current project: "Quorvane [untitled]" or
+// "Quorvane [" + path + "]".
+QString ProjectWindowTitle(const QString& projectName);
+// The title the main window starts with.
+QString InitialWindowTitle();
+
+} // namespace qv

@@ -1,0 +1,106 @@
+#include "files/ProjectSession.h"
+
+#include "engine/PortMap.h"
+#include "files/GlobalSettings.h"
+#include "files/IniFile.h"
+#include "files/ProgramFolder.h"
+
+namespace qv {
+namespace {
+
+template <typename Hook, typename... Args>
+void Call(const Hook& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+ProjectSession::ProjectSession(SerialPort& dte, SerialPort& dce, TCaptureSettings& settings, QString& projectName,
+                               QString& currentTheme)
+    : m_dte(dte), m_dce(dce), m_settings(settings), m_projectName(projectName), m_currentTheme(currentTheme)
+{
+}
+
+void ProjectSession::SetProjectName(const QString& value)
+{
+    Call(m_hooks.StopMonitoring);
+    m_projectName = value;
+    Call(m_hooks.SetWindowTitle, ProjectWindowTitle(value));
+    if (value.isEmpty())
+        Call(m_hooks.ShowDeviceParameters);
+    else
+        LoadSettings(value, ConfigurationFile::Project);
+}
+
+void ProjectSession::LoadSettings(const QString& fileName, ConfigurationFile kind)
+{
+    if (kind == ConfigurationFile::Project)
+        Call(m_hooks.ShowSendPanel, false);
+    const IniFile ini(fileName);
+    ApplyTheme(LoadConfiguration(ini, kind, {m_dte, m_dce, m_settings}));
+}
+
+void ProjectSession::ApplyTheme(const QString& theme)
+{
+    m_currentTheme = theme;
+    if (m_hooks.LoadHighlightKeywords && !m_hooks.LoadHighlightKeywords(theme))
+        m_currentTheme.clear();
+    Call(m_hooks.ApplyHighlighting);
+}
+
+void ProjectSession::SaveSettings(const QString& fileName, ConfigurationFile kind) const
+{
+    IniFile ini(fileName);
+    SaveConfiguration(ini, kind, m_dte, m_dce, m_settings, m_currentTheme);
+}
+
+void ProjectSession::LoadLastUsedConfiguration()
+{
+    LoadSettings(ProgramFolder::ConfigIniReadPath(), ConfigurationFile::ConfigIni);
+}
+
+void ProjectSession::SaveLastUsedConfiguration() const
+{
+    IniFile ini(ProgramFolder::ConfigIniWritePath());
+    SaveConfiguration(ini, ConfigurationFile::ConfigIni, m_dte, m_dce, m_settings, m_currentTheme);
+    SavePortMap(ini, PortMap::instance());
+}
+
+void ProjectSession::NewProject()
+{
+    Call(m_hooks.CloseCaptureFile);
+    Call(m_hooks.StopMonitoring);
+    SetProjectName(QString());
+    Call(m_hooks.ShowSendPanel, false);
+    m_settings.SetDefaults();
+}
+
+void ProjectSession::PrepareOpenProject()
+{
+    Call(m_hooks.CloseCaptureFile);
+    Call(m_hooks.StopMonitoring);
+}
+
+void ProjectSession::OpenProject(const QString& fileName)
+{
+    LoadSettings(fileName, ConfigurationFile::Project);
+    SetProjectName(fileName);
+}
+
+bool ProjectSession::SaveProject()
+{
+    if (m_projectName.isEmpty())
+        return false;
+    SaveSettings(m_projectName, ConfigurationFile::Project);
+    return true;
+}
+
+void ProjectSession::SaveProjectAs(const QString& fileName)
+{
+    SaveSettings(fileName, ConfigurationFile::Project);
+    SetProjectName(fileName);
+}
+
+} // namespace qv

@@ -1,0 +1,251 @@
+#include "portconfig/DeviceParameters.h"
+
+#include "engine/PortMap.h"
+#include "engine/SerialPort.h"
+#include "portconfig/NumberText.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace qv {
+
+QStringList ModeItems() { return {"Disabled", "Active", "Passive", "Source"}; }
+QStringList BaudRateItems()
+{
+    return {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
+            "38400", "56000", "57600", "115200", "128000", "256000"};
+}
+QStringList DataBitsItems() { return {"4", "5", "6", "7", "8"}; }
+QStringList ParityItems() { return {"None", "Odd", "Even", "Mark", "Space"}; }
+QStringList StopBitsItems() { return {"1", "1.5", "2"}; }
+QStringList FlowControlItems() { return {"None", "XOn/XOff", "RTS/CTS", "DTR/DSR", "User defined"}; }
+QStringList TerminatorItems() { return {"None", "CR", "CR+LF", "LF", "ETX"}; }
+QStringList CaptureFormatItems() { return {"ASCII", "Hex", "Decimal"}; }
+
+namespace {
+
+constexpr int SuggestedPorts = 8;
+
+bool isDevicePath(const QString& text)
+{
+    return text.trimmed().startsWith(u'/');
+}
+
+// "COM1 (/dev/ttyS0)" -> "COM1 ": the device shown after a suggestion.
+QString withoutShownDevice(const QString& text)
+{
+    static const QRegularExpression shownDevice(QStringLiteral("\\([^()]*\\)\\s*$"));
+    return QString(text).remove(shownDevice);
+}
+
+// The list index showing an ordinal, or -1 when the list has no such item.
+int indexOf(int ordinal, const QStringList& items)
+{
+    return ordinal >= 0 && ordinal < items.size() ? ordinal : -1;
+}
+
+std::optional<int> selected(int index, const QStringList& items)
+{
+    if (index < 0 || index >= items.size())
+        return std::nullopt;
+    return index;
+}
+
+void acceptPortNum(const TPortPanel& panel, SerialPort& port)
+{
+    port.SetPortNum(PortNumFromText(panel.PortNum, port.PortNum()));
+}
+
+void acceptLineSettings(const TPortPanel& panel, SerialPort& port)
+{
+    if (auto i = selected(panel.BaudRate, BaudRateItems()))
+        port.SetBaudrate(TVaBaudrate(*i + 1));
+    if (auto i = selected(panel.DataBits, DataBitsItems()))
+        port.SetDatabits(TVaDatabits(*i));
+    if (auto i = selected(panel.StopBits, StopBitsItems()))
+        port.SetStopbits(TVaStopbits(*i));
+    if (auto i = selected(panel.Parity, ParityItems()))
+        port.SetParity(TVaParity(*i));
+}
+
+void acceptMode(int index, TPortMode& mode)
+{
+    if (auto i = selected(index, ModeItems()))
+        mode = TPortMode(*i);
+}
+
+void acceptFlowControl(const TPortPanel& panel, SerialPort& port)
+{
+    if (auto i = selected(panel.FlowControl, FlowControlItems()))
+        SetFlowControlKind(port, TFlowControlKind(*i));
+}
+
+// A side picked in its list decides whether the other side's list is locked.
+void applyModeChoice(const TPortPanel& picked, TPortPanel& other)
+{
+    if (picked.Mode == pmSource) {
+        other.Mode = pmDisabled;
+        other.ModeEnabled = false;
+    } else {
+        other.ModeEnabled = true;
+    }
+}
+
+} // namespace
+
+QStringList PortSuggestions()
+{
+    QStringList items;
+    for (int portNum = 1; portNum <= SuggestedPorts; ++portNum)
+        items << PortMap::instance().displayName(portNum);
+    return items;
+}
+
+QString PortTextAsTyped(const QString& text)
+{
+    if (isDevicePath(text))
+        return text;
+    const qsizetype shown = text.indexOf(u'(');
+    if (shown < 0)
+        return text.toUpper();
+    return text.left(shown).toUpper() + text.mid(shown);
+}
+
+int PortNumFromText(const QString& text, int current)
+{
+    if (isDevicePath(text))
+        return PortMap::instance().numberForPath(text.trimmed());
+    const QString portText = withoutShownDevice(text);
+    if (portText.startsWith(QLatin1String("COM")))
+        return StrToInt(portText.mid(3).trimmed());
+    if (const auto number = WholeNumberFromText(portText))
+        return *number;
+    return current;
+}
+
+TDeviceParametersForm::TDeviceParametersForm(SerialPort& dtePort, SerialPort& dcePort,
+                                             TCaptureSettings& settings, const QLocale& locale)
+    : m_dtePort(dtePort), m_dcePort(dcePort), m_settings(settings), m_locale(locale)
+{
+}
+
+void TDeviceParametersForm::LoadPanel(TPortPanel& panel, const SerialPort& port)
+{
+    panel.PortNum = PortMap::portName(port.PortNum());
+    panel.BaudRate = indexOf(int(port.Baudrate()) - 1, BaudRateItems());
+    panel.DataBits = indexOf(port.Databits(), DataBitsItems());
+    panel.StopBits = indexOf(port.Stopbits(), StopBitsItems());
+    panel.Parity = indexOf(port.Parity(), ParityItems());
+    panel.FlowControl = GetFlowControlKind(port);
+}
+
+void TDeviceParametersForm::LoadControls()
+{
+    LoadPanel(DTE, m_dtePort);
+    LoadPanel(DCE, m_dcePort);
+    DTE.Mode = indexOf(m_settings.DTEMode, ModeItems());
+    DCE.Mode = indexOf(m_settings.DCEMode, ModeItems());
+    ApplySourceRule();
+
+    DTE.AssertDTR = m_settings.DTEAssertDTR;
+    DTE.AssertRTS = m_settings.DTEAssertRTS;
+    DTE.StripNulls = m_settings.DTEStripNulls;
+    DCE.AssertDTR = m_settings.DCEAssertDTR;
+    DCE.AssertRTS = m_settings.DCEAssertRTS;
+    DCE.StripNulls = m_settings.DCEStripNulls;
+
+    AppendToFile = m_settings.AppendToFile;
+    CaptureFormat = indexOf(m_settings.Format, CaptureFormatItems());
+    TimeStamp = m_settings.RelativeTimeStamp;
+    Timeout = DecimalToText(m_settings.TimeOut, 3, m_locale);
+    UseTimeout = m_settings.UseTimeOut;
+    Terminator = indexOf(m_settings.Terminator, TerminatorItems());
+    StripTerminator = m_settings.StripTerminator;
+    CaptureLineStates = m_settings.CaptureLineStates;
+}
+
+void TDeviceParametersForm::Accept()
+{
+    acceptPortNum(DTE, m_dtePort);
+    acceptPortNum(DCE, m_dcePort);
+
+    acceptLineSettings(DTE, m_dtePort);
+    acceptLineSettings(DCE, m_dcePort);
+
+    acceptMode(DTE.Mode, m_settings.DTEMode);
+    acceptMode(DCE.Mode, m_settings.DCEMode);
+
+    acceptFlowControl(DTE, m_dtePort);
+    acceptFlowControl(DCE, m_dcePort);
+
+    m_settings.DTEAssertDTR = DTE.AssertDTR;
+    m_settings.DCEAssertDTR = DCE.AssertDTR;
+    m_settings.DTEAssertRTS = DTE.AssertRTS;
+    m_settings.DCEAssertRTS = DCE.AssertRTS;
+    m_settings.DTEStripNulls = DTE.StripNulls;
+    m_settings.DCEStripNulls = DCE.StripNulls;
+
+    m_settings.AppendToFile = AppendToFile;
+    if (auto i = selected(CaptureFormat, CaptureFormatItems()))
+        m_settings.Format = TCaptureFormat(*i);
+    m_settings.RelativeTimeStamp = TimeStamp;
+    m_settings.UseTimeOut = UseTimeout;
+    if (auto i = selected(Terminator, TerminatorItems()))
+        m_settings.Terminator = TDataTerminator(*i);
+    m_settings.StripTerminator = StripTerminator;
+
+    // A time-out that is no number keeps the old value; a negative one means
+    // no wait, and one beyond a float's range the longest wait a float holds.
+    if (const auto seconds = DecimalFromText(Timeout, m_locale))
+        m_settings.TimeOut =
+            *seconds > 0 ? float(std::min(*seconds, double(std::numeric_limits<float>::max()))) : 0.0f;
+
+    m_settings.CaptureLineStates = CaptureLineStates;
+}
+
+void TDeviceParametersForm::Normalize()
+{
+    DCE.BaudRate = DTE.BaudRate;
+    DCE.DataBits = DTE.DataBits;
+    DCE.StopBits = DTE.StopBits;
+    DCE.Parity = DTE.Parity;
+    DCE.Mode = DTE.Mode;
+    DCE.FlowControl = DTE.FlowControl;
+    DCE.AssertDTR = DTE.AssertDTR;
+    DCE.AssertRTS = DTE.AssertRTS;
+    DCE.StripNulls = DTE.StripNulls;
+    ApplySourceRule();
+}
+
+void TDeviceParametersForm::Swap()
+{
+    std::swap(DTE, DCE);
+    ApplySourceRule();
+}
+
+void TDeviceParametersForm::DTEModeChange(int mode)
+{
+    DTE.Mode = mode;
+    applyModeChoice(DTE, DCE);
+}
+
+void TDeviceParametersForm::DCEModeChange(int mode)
+{
+    DCE.Mode = mode;
+    applyModeChoice(DCE, DTE);
+}
+
+void TDeviceParametersForm::ApplySourceRule()
+{
+    DTE.ModeEnabled = true;
+    DCE.ModeEnabled = true;
+    if (DTE.Mode == pmSource)
+        applyModeChoice(DTE, DCE);
+    else if (DCE.Mode == pmSource)
+        applyModeChoice(DCE, DTE);
+}
+
+} // namespace qv

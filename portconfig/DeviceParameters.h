@@ -1,0 +1,117 @@
+#pragma once
+
+// The form model of the "Device parameters" dialog: the state of every
+// control and the dialog's commands, apart from any widget. It edits the two
+// ports and the capture settings the opener lends it, and writes to them only
+// on Accept.
+
+#include "engine/CaptureSettings.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+class SerialPort;
+
+// The fixed lists of the dialog. The selected index is what gets stored:
+// index = ordinal, except the baud-rate list whose index is the ordinal - 1.
+QStringList ModeItems();
+QStringList BaudRateItems();
+QStringList DataBitsItems();
+QStringList ParityItems();
+QStringList StopBitsItems();
+QStringList FlowControlItems();
+QStringList TerminatorItems();
+QStringList CaptureFormatItems();
+
+// The suggestions of a port field: "COM1" to "COM8", each with the device
+// the port map gives it, as in "COM1 (/dev/ttyS0)".
+QStringList PortSuggestions();
+// A port text as it is typed: letters in upper case, except in a device path
+// ("/dev/ttyUSB0") or the device shown after a suggestion.
+QString PortTextAsTyped(const QString& text);
+// The port number a port text names; current when the text names none.
+// "COM<n>" (a device shown in brackets after it is ignored) and a plain
+// whole number give that number; a device path gives the number the port map
+// reaches it under, recording a new mapping where needed. Throws
+// EConvertError when the text after "COM" is not a whole number.
+int PortNumFromText(const QString& text, int current);
+
+// One side's panel. A list index of -1 means no selection: the port holds a
+// value the list does not offer, and Accept leaves that value alone.
+struct TPortPanel {
+    int Mode = pmActive;
+    bool ModeEnabled = true;
+    QString PortNum;
+    int BaudRate = -1;
+    int DataBits = -1;
+    int Parity = -1;
+    int StopBits = -1;
+    int FlowControl = -1;
+    bool AssertDTR = false;
+    bool AssertRTS = false;
+    bool StripNulls = false;
+
+    bool operator==(const TPortPanel&) const = default;
+};
+
+class TDeviceParametersForm {
+public:
+    // The locale gives the decimal separator of the time-out text.
+    TDeviceParametersForm(SerialPort& dtePort, SerialPort& dcePort, TCaptureSettings& settings,
+                          const QLocale& locale = QLocale());
+
+    // --- The controls.
+    TPortPanel DTE;
+    TPortPanel DCE;
+    int Terminator = -1;
+    bool StripTerminator = false;
+    QString Timeout = QStringLiteral("0");
+    bool UseTimeout = false;
+    bool AppendToFile = false;      // "Append to capture file" rather than "Overwrite"
+    int CaptureFormat = -1;
+    bool TimeStamp = false;         // "Relative timestamp"
+    bool CaptureLineStates = false;
+
+    // Set by Escape; the line-settings search stops on it.
+    bool StopRequested = false;
+
+    // Fills every control from the ports and the settings.
+    void LoadControls();
+    // Writes every control back, in a fixed order. A port text after "COM"
+    // that is not a whole number throws EConvertError there; what was written
+    // before stays written and nothing after it is.
+    void Accept();
+    // "DCE uses DTE parameters": the DTE panel's selections, but the port, go
+    // to the DCE panel.
+    void Normalize();
+    // "Swap DTE and DCE parameters": the two panels change places.
+    void Swap();
+    // The user picked a mode in a side's list: Source there forces the other
+    // side to Disabled and locks its list; any other mode unlocks it.
+    void DTEModeChange(int mode);
+    void DCEModeChange(int mode);
+    // The Escape key: asks a running search to stop, nothing more.
+    void Escape() { StopRequested = true; }
+    // The search listens only, so it is offered for a side shown as Passive.
+    bool FindDTEAvailable() const { return DTE.Mode == pmPassive; }
+    bool FindDCEAvailable() const { return DCE.Mode == pmPassive; }
+
+    // A typed port text, turned to upper case as the field does.
+    static void SetPortText(TPortPanel& panel, const QString& typed) { panel.PortNum = PortTextAsTyped(typed); }
+
+private:
+    // The Source rule as a whole form shows it: a side in Source leaves the
+    // other side Disabled and locked, the DTE side first.
+    void ApplySourceRule();
+    void LoadPanel(TPortPanel& panel, const SerialPort& port);
+
+    SerialPort& m_dtePort;
+    SerialPort& m_dcePort;
+    TCaptureSettings& m_settings;
+    QLocale m_locale;
+};
+
+} // namespace qv

@@ -1,0 +1,463 @@
+// The headless front end, end to end: the real program runs in a folder of
+// its own (its program folder, where CONFIG.INI would be), with two
+// pseudo-terminal pairs standing for the cables to the DTE and DCE devices.
+// The test plays both devices at the far ends of the pairs.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+// Argument lists read as command lines in test names and failures.
+static void PrintTo(const QStringList& arguments, std::ostream* out)
+{
+    *out << arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+namespace {
+
+constexpr int WaitMs = 20000;   // generous: a loaded CI machine
+
+QByteArray ReadFixture(const QString& name)
+{
+    QFile file(QStringLiteral(QV_FIXTURE_DIR "/app/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name.toStdString();
+    return file.readAll();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Relative time stamps depend on timing: the stamp of each line ("12.345 DTE: ")
+// becomes "#.###", nothing else is touched.
+QByteArray MaskStamps(QByteArray text)
+{
+    static const QRegularExpression stamp(QStringLiteral("(^|\\n)\\d+\\.\\d{3} (DTE|DCE): "),
+                                          QRegularExpression::MultilineOption);
+    return QString::fromLatin1(text).replace(stamp, QStringLiteral("\\1#.### \\2: ")).toLatin1();
+}
+
+// A cable: the program opens the slave, the test is the device on the
+// master. The test keeps the slave open too, so the master reads nothing but
+// data before and after the program's run.
+class PtyPair {
+public:
+    PtyPair()
+    {
+        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
+            ADD_FAILURE() << "openpty failed";
+        m_path = QString::fromLocal8Bit(::ttyname(m_slave));
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // The program must not inherit the device's end of the cable.
+        ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
+    }
+    ~PtyPair()
+    {
+        CloseMaster();
+        ::close(m_slave);
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const QString& SlavePath() const { return m_path; }
+    void Send(const QByteArray& bytes) { ASSERT_EQ(::write(m_master, bytes.constData(), bytes.size()), bytes.size()); }
+    // The device goes away.
+    void CloseMaster()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+    // Reads until `expected` bytes have come (or the time is up); returns all.
+    QByteArray Receive(qsizetype expected, int timeoutMs = WaitMs)
+    {
+        QByteArray received;
+        const QDeadlineTimer deadline(timeoutMs);
+        while (received.size() < expected && !deadline.hasExpired()) {
+            pollfd ready{m_master, POLLIN, 0};
+            if (::poll(&ready, 1, 50) > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+                if (n > 0)
+                    received.append(buffer, n);
+            }
+        }
+        return received;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};
+
+// The program in a program folder of its own.
+class HeadlessRun {
+public:
+    HeadlessRun()
+        : m_folder(QStringLiteral(QV_BINARY_DIR "/headless-test-XXXXXX"))
+    {
+        const QString source = QStringLiteral(QV_BINARY_DIR "/app/quorvane");
+        m_program = m_folder.filePath(QStringLiteral("quorvane"));
+        // A copy, not a symbolic link: the program folder is the folder of the
+        // file that runs. A hard link is such a file too, and cheaper.
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(m_program).constData()) != 0)
+            QFile::copy(source, m_program);
+        m_process.setWorkingDirectory(m_folder.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No display at all: the headless program must not need one.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        m_process.setProcessEnvironment(env);
+    }
+    ~HeadlessRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(WaitMs);
+        }
+    }
+
+    QString Path(const QString& name) const { return m_folder.filePath(name); }
+    QStringList Files() const { return QDir(m_folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name); }
+
+    void Start(const QStringList& arguments)
+    {
+        m_process.start(m_program, arguments);
+        ASSERT_TRUE(m_process.waitForStarted(WaitMs));
+    }
+    // Runs to the end; returns the exit status (-1 when it crashed or hung).
+    int Finish()
+    {
+        if (!m_process.waitForFinished(WaitMs) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        Collect();
+        return m_process.exitCode();
+    }
+    int Execute(const QStringList& arguments)
+    {
+        Start(arguments);
+        return Finish();
+    }
+    void Signal(int signalNumber) { ::kill(pid_t(m_process.processId()), signalNumber); }
+
+    // Waits until standard output satisfies the condition.
+    template <typename Condition>
+    bool WaitForOutput(Condition condition)
+    {
+        const QDeadlineTimer deadline(WaitMs);
+        while (!condition(Collect().Out)) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return condition(Collect().Out);
+            m_process.waitForReadyRead(50);
+        }
+        return true;
+    }
+    // Both capture headers are out: the ports are open and ready.
+    bool WaitUntilMonitoring()
+    {
+        return WaitForOutput([](const QByteArray& out) {
+            const qsizetype dce = out.indexOf("* Comms setting : DCE");
+            return dce >= 0 && out.indexOf("* Line states : ", dce) >= 0
+                   && out.endsWith("*\n*************************************\n");
+        });
+    }
+
+    struct Output {
+        QByteArray Out;
+        QByteArray Err;
+    };
+    const Output& Collect()
+    {
+        m_output.Out += m_process.readAllStandardOutput();
+        m_output.Err += m_process.readAllStandardError();
+        return m_output;
+    }
+    // Standard output with the time stamps masked.
+    std::string MaskedOut() { return MaskStamps(Collect().Out).toStdString(); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_program;
+    QProcess m_process;
+    Output m_output;
+};
+
+// The lines of capture-file text as printed lines: each record's leading
+// CR LF becomes the previous line's line end.
+QByteArray AsPrintedLines(const QByteArray& capture)
+{
+    QByteArray printed = capture.mid(2);
+    printed.replace("\r\n", "\n");
+    return printed + '\n';
+}
+
+QByteArray Project(const QList<std::pair<QByteArray, QByteArray>>& replacements = {})
+{
+    QByteArray project = ReadFixture(QStringLiteral("exchange.ccf"));
+    for (const auto& [from, to] : replacements)
+        project.replace(from, to);
+    return project;
+}
+
+const QByteArray EmptyCompanion = "[Config]\r\nHighlight=\r\n";
+
+// --- A monitored exchange, with each way of opening the capture file --------
+
+struct CaptureCase {
+    const char* name;
+    QByteArray before;      // the capture file before the run; empty: none
+    bool appendToFile;
+};
+
+class HeadlessExchange : public ::testing::TestWithParam<CaptureCase> {};
+
+TEST_P(HeadlessExchange, ForwardsPrintsLinesAsTheyCompleteAndCapturesByteForByte)
+{
+    const CaptureCase& c = GetParam();
+    PtyPair dte, dce;
+    HeadlessRun run;
+    WriteFile(run.Path(QStringLiteral("exchange.ccf")),
+              Project({{"AppendToFile=0", c.appendToFile ? "AppendToFile=1" : "AppendToFile=0"}}));
+    if (!c.before.isEmpty())
+        WriteFile(run.Path(QStringLiteral("exchange.cap")), c.before);
+
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "exchange.cap", "--port",
+               "7=" + dte.SlavePath(), "--port", "8=" + dce.SlavePath()});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+
+    // Each line is printed as soon as its terminator comes, without waiting
+    // for the next line.
+    dte.Send("ATZ\r");
+    EXPECT_EQ(dce.Receive(4), QByteArray("ATZ\r"));
+    ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith("Rx -> ATZ<CR>\n"); }));
+    dce.Send("OK\r");
+    EXPECT_EQ(dte.Receive(3), QByteArray("OK\r"));
+    ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith("Rx -> OK<CR>\n"); }));
+
+    run.Signal(SIGINT);
+    ASSERT_EQ(run.Finish(), 0) << run.Collect().Err.toStdString();
+
+    const QByteArray fixture = ReadFixture(QStringLiteral("exchange.cap"));
+    const QByteArray kept = c.appendToFile ? c.before : QByteArray();
+    EXPECT_EQ(MaskStamps(ReadFile(run.Path(QStringLiteral("exchange.cap")))), MaskStamps(kept + fixture));
+    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("exchange.cfg"))), EmptyCompanion);
+
+    // Standard output is the display: in append mode the old lines first,
+    // as read back from the file (its empty first line included).
+    QByteArray expected = c.appendToFile ? '\n' + AsPrintedLines(MaskStamps(c.before)) : QByteArray();
+    expected += AsPrintedLines(MaskStamps(fixture));
+    EXPECT_EQ(run.MaskedOut(), expected.toStdString());
+    EXPECT_EQ(run.Files(), QStringList({"exchange.cap", "exchange.ccf", "exchange.cfg", "quorvane"}))
+        << "CONFIG.INI must never be written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaptureFile, HeadlessExchange,
+    ::testing::Values(CaptureCase{"NewFile", QByteArray(), false},
+                      CaptureCase{"ExistingFileOverwritten", "\r\nold line one\r\n0.500 DTE: Rx -> old", false},
+                      CaptureCase{"ExistingFileAppended", "\r\nold line one\r\n0.500 DTE: Rx -> old", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Stopping by signal with a line still open ---------------------------
+
+class HeadlessSignalStop : public ::testing::TestWithParam<int> {};
+
+TEST_P(HeadlessSignalStop, FlushesThePartialLineToOutputAndCaptureFile)
+{
+    PtyPair dte, dce;
+    HeadlessRun run;
+    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project());
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "partial.cap", "--port",
+               "7=" + dte.SlavePath(), "--port", "8=" + dce.SlavePath()});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+
+    dte.Send("par");
+    EXPECT_EQ(dce.Receive(3), QByteArray("par"));
+    EXPECT_FALSE(run.Collect().Out.contains("par")) << "no terminator yet: the line is still open";
+
+    run.Signal(GetParam());
+    ASSERT_EQ(run.Finish(), 0) << run.Collect().Err.toStdString();
+    EXPECT_TRUE(run.Collect().Out.endsWith(" DTE: Rx -> par\n")) << run.Collect().Out.toStdString();
+    const QByteArray capture = MaskStamps(ReadFile(run.Path(QStringLiteral("partial.cap"))));
+    EXPECT_TRUE(capture.endsWith("*************************************\r\n#.### DTE: Rx -> par"))
+        << capture.right(80).toStdString();
+    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("partial.cfg"))), EmptyCompanion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalStop, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
+// Without a terminator a line is complete when the next one begins.
+TEST(HeadlessMonitor, PrintsAnUnterminatedLineWhenTheNextLineBegins)
+{
+    PtyPair dte, dce;
+    HeadlessRun run;
+    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project({{"Terminator=1", "Terminator=0"}}));
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.SlavePath(),
+               "--port", "8=" + dce.SlavePath()});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+
+    dte.Send("abc");
+    EXPECT_EQ(dce.Receive(3), QByteArray("abc"));
+    dce.Send("xyz");
+    EXPECT_EQ(dte.Receive(3), QByteArray("xyz"));
+    ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith(" DTE: Rx -> abc\n"); }));
+
+    run.Signal(SIGTERM);
+    ASSERT_EQ(run.Finish(), 0);
+    EXPECT_TRUE(QByteArray::fromStdString(run.MaskedOut())
+                    .endsWith("*\n#.### DTE: Rx -> abc\n#.### DCE: Rx -> xyz\n"))
+        << run.MaskedOut();
+}
+
+// --- Settings from CONFIG.INI, the port map and --seconds -----------------
+
+TEST(HeadlessMonitor, RunsTheLastUsedConfigurationForitsSecondsAndNeverWritesConfigIni)
+{
+    PtyPair dte, dce;
+    HeadlessRun run;
+    // The DTE device is reached through a link, as udev names devices.
+    const QString link = run.Path(QStringLiteral("dte-link"));
+    ASSERT_TRUE(QFile::link(dte.SlavePath(), link));
+    const QByteArray config = "[Config]\r\nUseASCIICtrlCodes=0\r\nDisplayLines=3\r\n"
+                              "[Ports]\r\nCOM7=" + link.toLocal8Bit() + "\r\nCOM8=/nonexistent/ttyQV8\r\n"
+                              "[DTE]\r\nPort=7\r\nMode=1\r\n[DCE]\r\nPort=8\r\nMode=2\r\n"
+                              "[Capture]\r\nRelativeTimeStamp=1\r\n"
+                              "[SourceMonitor]\r\nTerminator=1\r\nStripTerminator=1\r\n";
+    WriteFile(run.Path(QStringLiteral("CONFIG.INI")), config);
+
+    // --port overrides the "Ports" entry for this run.
+    run.Start({"--headless", "--capture", "c.cap", "--port", "8=" + dce.SlavePath(), "--seconds", "6"});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+
+    dte.Send("hi\x01\r");
+    EXPECT_EQ(dce.Receive(4), QByteArray("hi\x01\r"));
+    ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith(" DTE: Rx -> hi<1>\n"); }))
+        << "control codes by number, terminator stripped";
+    // The DCE side is Passive: listened to, not forwarded.
+    dce.Send("no\r");
+    ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith(" DCE: Rx -> no\n"); }));
+    EXPECT_EQ(dte.Receive(1, 200), QByteArray());
+
+    EXPECT_EQ(run.Finish(), 0) << "stops by itself after --seconds";
+    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("CONFIG.INI"))), config);
+    EXPECT_EQ(run.Files(), QStringList({"CONFIG.INI", "c.cap", "c.cfg", "dte-link", "quorvane"}));
+    EXPECT_TRUE(MaskStamps(ReadFile(run.Path(QStringLiteral("c.cap"))))
+                    .endsWith("\r\n#.### DTE: Rx -> hi<1>\r\n#.### DCE: Rx -> no"));
+}
+
+// --- Failures --------------------------------------------------------------
+
+TEST(HeadlessMonitor, APortThatCannotBeOpenedGivesItsMessageAndStatusOne)
+{
+    PtyPair dte;
+    HeadlessRun run;
+    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project());
+    const int status = run.Execute({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port",
+                                    "7=" + dte.SlavePath(), "--port", "8=/nonexistent/ttyQV8"});
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(run.Collect().Err.contains("Can't open specified device COM8 (/nonexistent/ttyQV8)"))
+        << run.Collect().Err.toStdString();
+    // The start was undone: the capture file is closed with its companion.
+    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("c.cfg"))), EmptyCompanion);
+}
+
+TEST(HeadlessMonitor, ACaptureFileThatCannotBeCreatedStopsBeforeTheStart)
+{
+    HeadlessRun run;
+    EXPECT_EQ(run.Execute({"--headless", "--capture", "no-such-folder/c.cap", "--port", "1=/nonexistent/ttyQV1"}), 1);
+    EXPECT_TRUE(run.Collect().Err.contains("Unable to create capture file no-such-folder/c.cap"))
+        << run.Collect().Err.toStdString();
+    EXPECT_FALSE(run.Collect().Err.contains("Can't open specified device")) << "no port is opened";
+}
+
+TEST(HeadlessMonitor, ADeviceThatVanishesEndsTheRunWithEverythingCaptured)
+{
+    PtyPair dte, dce;
+    HeadlessRun run;
+    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project());
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.SlavePath(),
+               "--port", "8=" + dce.SlavePath()});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+
+    dte.Send("abc");
+    EXPECT_EQ(dce.Receive(3), QByteArray("abc"));
+    dte.CloseMaster();
+
+    EXPECT_EQ(run.Finish(), 1);
+    EXPECT_TRUE(run.Collect().Err.contains("Device COM7 (" + dte.SlavePath().toLocal8Bit() + ") was disconnected"))
+        << run.Collect().Err.toStdString();
+    EXPECT_TRUE(run.Collect().Out.endsWith(" DTE: Rx -> abc\n"));
+    EXPECT_TRUE(MaskStamps(ReadFile(run.Path(QStringLiteral("c.cap")))).endsWith("\r\n#.### DTE: Rx -> abc"));
+    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("c.cfg"))), EmptyCompanion);
+}
+
+// --- The command line --------------------------------------------------------
+
+class HeadlessBadArguments : public ::testing::TestWithParam<QStringList> {};
+
+TEST_P(HeadlessBadArguments, GiveUsageOnStandardErrorAndStatusTwo)
+{
+    HeadlessRun run;
+    EXPECT_EQ(run.Execute(GetParam()), 2);
+    EXPECT_TRUE(run.Collect().Err.contains("Usage: quorvane --headless")) << run.Collect().Err.toStdString();
+    EXPECT_EQ(run.Collect().Out, QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, HeadlessBadArguments,
+    ::testing::Values(QStringList{"--headless", "--port", "x=/dev/null"},
+                      QStringList{"--headless", "--port", "0=/dev/null"},
+                      QStringList{"--headless", "--port", "7"},
+                      QStringList{"--headless", "--port", "7="},
+                      QStringList{"--headless", "--port", "7=/dev/a", "--port", "7=/dev/b"},
+                      QStringList{"--headless", "--seconds", "abc"},
+                      QStringList{"--headless", "--seconds", "0"},
+                      QStringList{"--headless", "--seconds", "-1"},
+                      QStringList{"--headless", "--bogus"},
+                      QStringList{"--headless", "stray"},
+                      QStringList{"--headless", "--capture"},
+                      QStringList{"--headless", "--project", "missing.ccf"}));
+
+TEST(HeadlessMonitor, HelpAndVersionGoToStandardOutput)
+{
+    HeadlessRun run;
+    EXPECT_EQ(run.Execute({"--help"}), 0);
+    EXPECT_TRUE(run.Collect().Out.startsWith("Usage: quorvane --headless")) << run.Collect().Out.toStdString();
+    EXPECT_TRUE(run.Collect().Out.contains("--port <N=PATH>"));
+
+    HeadlessRun version;
+    EXPECT_EQ(version.Execute({"--version"}), 0);
+    EXPECT_TRUE(version.Collect().Out.startsWith("Quorvane ")) << version.Collect().Out.toStdString();
+    EXPECT_EQ(version.Collect().Err, QByteArray());
+}
+
+} // namespace

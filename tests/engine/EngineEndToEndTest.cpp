@@ -1,0 +1,138 @@
+// The engine on real pseudo-terminal pairs standing for the two serial
+// cables: bytes written at one far end must arrive unchanged at the other
+// and show up as display lines.
+
+#include "engine/MemorySinks.h"
+#include "engine/MonitorEngine.h"
+#include "engine/PortMap.h"
+#include "engine/TermiosSerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+struct PtyPair {
+    int master = -1;
+    int slave = -1;
+    QString slavePath;
+
+    PtyPair()
+    {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        slavePath = QString::fromLocal8Bit(name);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyPair()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    bool ok() const { return master >= 0; }
+};
+
+// Reads what arrives at a far end until `expected` bytes are in or a few
+// seconds have passed, keeping the event loop running.
+QByteArray ReceiveAtFarEnd(int master, qsizetype expected, int timeoutMs = 5000)
+{
+    QByteArray received;
+    QElapsedTimer waited;
+    waited.start();
+    char buffer[4096];
+    while (received.size() < expected && waited.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0)
+            received.append(buffer, qsizetype(n));
+    }
+    return received;
+}
+
+void WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+class EngineEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dteCable.ok() && dceCable.ok());
+        PortMap::instance().setOverride(1, dteCable.slavePath);
+        PortMap::instance().setOverride(2, dceCable.slavePath);
+        engine = std::make_unique<MonitorEngine>(std::make_unique<TermiosSerialPort>(),
+                                                 std::make_unique<TermiosSerialPort>());
+        engine->SetDisplaySink(&display);
+        engine->SetTimeStampStyle(TimeStampStyle{});
+        engine->SetClock([] { return QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 123)); });
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        PortMap::instance().clearOverrides();
+    }
+
+    PtyPair dteCable, dceCable;
+    MemoryDisplaySink display;
+    std::unique_ptr<MonitorEngine> engine;
+};
+
+TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
+{
+    engine->CaptureSettings().Terminator = dtCR;
+    engine->StartMonitoring();
+    ASSERT_TRUE(engine->DTEComms().Active() && engine->DCEComms().Active());
+
+    WriteAll(dteCable.master, "ATZ\r");
+    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, 4), "ATZ\r");
+    WriteAll(dceCable.master, "OK\r");
+    EXPECT_EQ(ReceiveAtFarEnd(dteCable.master, 3), "OK\r");
+
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r')
+            everyByte.append(char(b));
+    everyByte.append('\r');
+    WriteAll(dteCable.master, everyByte);
+    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, everyByte.size()), everyByte);
+
+    engine->StopMonitoring();
+    const QString everyByteText = ByteRenderer::For(cfASCII, true).Render(everyByte.constData(), 255);
+    EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DTE: Rx -> ATZ",
+                                          "10/12/03 14:05:33.123 DCE: Rx -> OK",
+                                          "10/12/03 14:05:33.123 DTE: Rx -> " + everyByteText}));
+}
+
+TEST_F(EngineEndToEndTest, PassiveSideIsNotForwarded)
+{
+    engine->CaptureSettings().DCEMode = pmPassive;
+    engine->StartMonitoring();
+    WriteAll(dceCable.master, "quiet");
+    QElapsedTimer waited;
+    waited.start();
+    while (display.lines.isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ReceiveAtFarEnd(dteCable.master, 1, 300), "");
+    EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DCE: Rx -> quiet"}));
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,471 @@
+// The Linux port layer on pseudo-terminal pairs: the port opens the slave by
+// its path, the test plays the device on the master.
+
+#include "engine/CaptureSettings.h"
+#include "engine/PortMap.h"
+#include "engine/TermiosSerialPort.h"
+#include "engine/Termios2.h"
+#include "engine/TopLevelError.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv {
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents();
+        ::poll(nullptr, 0, 1);
+    }
+    return true;
+}
+
+void spinEventLoop(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        ::poll(nullptr, 0, 1);
+    }
+}
+
+// The far end of a serial cable.
+class PtyPair {
+public:
+    PtyPair()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        path = QString::fromLocal8Bit(name);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyPair()
+    {
+        closeMaster();
+        ::close(slave);
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    void closeMaster()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+
+    // Writes everything, letting the event loop run while the pty is full.
+    bool write(const QByteArray& data)
+    {
+        qsizetype done = 0;
+        const QDeadlineTimer deadline(10000);
+        while (done < data.size() && !deadline.hasExpired()) {
+            const ssize_t n = ::write(master, data.constData() + done, size_t(data.size() - done));
+            if (n > 0)
+                done += n;
+            QCoreApplication::processEvents();
+            if (n <= 0)
+                ::poll(nullptr, 0, 1);
+        }
+        return done == data.size();
+    }
+
+    // Reads until `count` bytes came or the time is up.
+    QByteArray read(qsizetype count, int timeoutMs = 5000)
+    {
+        QByteArray data;
+        const QDeadlineTimer deadline(timeoutMs);
+        char chunk[4096];
+        while (data.size() < count && !deadline.hasExpired()) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 10) > 0) {
+                const ssize_t n = ::read(master, chunk, sizeof chunk);
+                if (n > 0)
+                    data.append(chunk, n);
+            }
+        }
+        return data;
+    }
+
+    int master = -1;
+    int slave = -1;
+    QString path;
+};
+
+QByteArray allByteValues()
+{
+    QByteArray data;
+    for (int value = 0; value < 256; ++value)
+        data.append(char(value));
+    return data;
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char((i * 7 + i / 256) & 0xFF);
+    return data;
+}
+
+template <typename F>
+std::string messageOf(F&& action)
+{
+    try {
+        action();
+    } catch (const EVaCommError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class TermiosPortTest : public ::testing::Test {
+protected:
+    static constexpr int PortNum = 41;
+
+    void SetUp() override
+    {
+        PortMap::instance().setOverride(PortNum, pty.path);
+        port.SetPortNum(PortNum);
+        port.OnRxChar = [this](SerialPort& p, int count) {
+            ++rxEvents;
+            QByteArray chunk(count, '\0');
+            const int n = p.ReadBuf(chunk.data(), count);
+            received += chunk.left(n);
+        };
+        SetTopLevelErrorHandler([this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                topLevelErrors.push_back(e.what());
+            }
+        });
+    }
+    void TearDown() override
+    {
+        port.Close();
+        SetTopLevelErrorHandler({});
+        PortMap::instance().clearOverrides();
+    }
+
+    std::string displayName() const
+    {
+        return QStringLiteral("COM%1 (%2)").arg(PortNum).arg(pty.path).toStdString();
+    }
+
+    PtyPair pty;
+    TermiosSerialPort port;
+    QByteArray received;
+    int rxEvents = 0;
+    std::vector<std::string> topLevelErrors;
+};
+
+TEST_F(TermiosPortTest, OpenAndCloseEventsAndRestoredSettings)
+{
+    TtyLineConfig before;
+    ASSERT_EQ(TtyReadConfig(pty.slave, &before), 0);
+    int opened = 0, closed = 0;
+    port.OnOpen = [&](SerialPort&) { ++opened; };
+    port.OnClose = [&](SerialPort&) { ++closed; };
+    port.SetBaudrate(br115200);
+    port.Open();
+    EXPECT_TRUE(port.Active());
+    EXPECT_EQ(port.OpenDevicePath(), pty.path);
+    EXPECT_FALSE(port.HasModemLines());
+    for (ModemLine line : {ModemLine::Cts, ModemLine::Dsr, ModemLine::Ring, ModemLine::Rlsd})
+        EXPECT_FALSE(port.LineState(line));
+    // Lines and break on a device without modem lines are no error.
+    port.SetDTR(true);
+    port.SetRTS(true);
+    port.SetBreak(true);
+    port.SetBreak(false);
+    port.Close();
+    port.Close();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(port.Active());
+
+    TtyLineConfig after;
+    ASSERT_EQ(TtyReadConfig(pty.slave, &after), 0);
+    EXPECT_EQ(after.baud, before.baud);
+    EXPECT_EQ(after.xonXoffOut, before.xonXoffOut);
+    EXPECT_TRUE(topLevelErrors.empty());
+}
+
+TEST_F(TermiosPortTest, AllByteValuesBothWays)
+{
+    port.Open();
+    const QByteArray values = allByteValues();
+    ASSERT_TRUE(pty.write(values));
+    ASSERT_TRUE(waitFor([&] { return received.size() >= values.size(); }));
+    spinEventLoop(50);
+    EXPECT_EQ(received.toHex(), values.toHex());
+
+    EXPECT_EQ(port.WriteBuf(values.constData(), int(values.size())), values.size());
+    EXPECT_EQ(pty.read(values.size()).toHex(), values.toHex());
+}
+
+TEST_F(TermiosPortTest, BurstsOf32KilobytesBothWays)
+{
+    port.Open();
+    const QByteArray burst = pattern(32 * 1024);
+    ASSERT_TRUE(pty.write(burst));
+    ASSERT_TRUE(waitFor([&] { return received.size() >= burst.size(); }));
+    EXPECT_EQ(received, burst);
+    EXPECT_GE(rxEvents, 1);
+
+    // The pty holds less than a burst, so the far end reads meanwhile.
+    QByteArray farEnd;
+    std::thread reader([&] { farEnd = pty.read(burst.size(), 10000); });
+    const int written = port.WriteBuf(burst.constData(), int(burst.size()));
+    reader.join();
+    EXPECT_EQ(written, burst.size());
+    EXPECT_EQ(farEnd, burst);
+}
+
+TEST_F(TermiosPortTest, EveryBaudRateThroughTermios2)
+{
+    for (int ordinal = br110; ordinal <= br256000; ++ordinal) {
+        port.SetBaudrate(TVaBaudrate(ordinal));
+        port.Open();
+        TtyLineConfig config;
+        ASSERT_EQ(TtyReadConfig(pty.slave, &config), 0);
+        EXPECT_EQ(config.baud, unsigned(BaudrateValue(TVaBaudrate(ordinal))));
+        port.Close();
+    }
+    port.SetBaudrate(brUser);
+    port.SetUserBaudrate(31250);
+    port.Open();
+    TtyLineConfig config;
+    ASSERT_EQ(TtyReadConfig(pty.slave, &config), 0);
+    EXPECT_EQ(config.baud, 31250u);
+
+    // A change on the open port takes effect at once.
+    port.SetBaudrate(br128000);
+    ASSERT_EQ(TtyReadConfig(pty.slave, &config), 0);
+    EXPECT_EQ(config.baud, 128000u);
+}
+
+TEST_F(TermiosPortTest, FramingLinuxLacksIsRefused)
+{
+    int opened = 0;
+    port.OnOpen = [&](SerialPort&) { ++opened; };
+    port.SetDatabits(db4);
+    EXPECT_EQ(messageOf([&] { port.Open(); }), "Device " + displayName() + " does not support 4 data bits");
+    EXPECT_FALSE(port.Active());
+
+    for (TVaDatabits bits : {db6, db7, db8}) {
+        port.SetDatabits(bits);
+        port.SetStopbits(sb15);
+        EXPECT_EQ(messageOf([&] { port.Open(); }),
+                  "Device " + displayName() + " does not support 1.5 stop bits with "
+                      + std::to_string(DatabitsCount(bits)) + " data bits");
+        EXPECT_FALSE(port.Active());
+    }
+    EXPECT_EQ(opened, 0);
+
+    // 1.5 stop bits with 5 data bits is what a UART does with two.
+    port.SetDatabits(db5);
+    port.Open();
+    EXPECT_TRUE(port.Active());
+    // Refused on the open port too; the port stays open.
+    EXPECT_EQ(messageOf([&] { port.SetDatabits(db8); }),
+              "Device " + displayName() + " does not support 1.5 stop bits with 8 data bits");
+    EXPECT_TRUE(port.Active());
+}
+
+TEST_F(TermiosPortTest, PseudoTerminalAcceptsAnyParityAndDataBits)
+{
+    for (TVaParity parity : {paNone, paOdd, paEven, paMark, paSpace}) {
+        port.SetParity(parity);
+        port.SetDatabits(db7);
+        port.SetStopbits(sb2);
+        EXPECT_EQ(messageOf([&] { port.Open(); }), "(no error)") << int(parity);
+        port.Close();
+    }
+}
+
+TEST_F(TermiosPortTest, MissingOrWrongDeviceMessages)
+{
+    PortMap::instance().setOverride(PortNum, QStringLiteral("/dev/qv-no-such-device"));
+    EXPECT_EQ(messageOf([&] { port.Open(); }),
+              "Can't open specified device COM41 (/dev/qv-no-such-device) (Error 2, No such file or directory)");
+    EXPECT_FALSE(port.Active());
+
+    PortMap::instance().setOverride(PortNum, QStringLiteral("/dev/null"));
+    EXPECT_EQ(messageOf([&] { port.Open(); }),
+              "Can't open specified device COM41 (/dev/null) (Error 25, Inappropriate ioctl for device)");
+    EXPECT_FALSE(port.Active());
+}
+
+TEST_F(TermiosPortTest, DeviceHeldByAnotherPortIsRefused)
+{
+    port.Open();
+    TermiosSerialPort second;
+    second.SetPortNum(PortNum);
+    const std::string message = messageOf([&] { second.Open(); });
+    EXPECT_EQ(message.rfind("Can't open specified device " + displayName() + " (Error ", 0), 0u) << message;
+    EXPECT_NE(message.find("Device is in use by another program"), std::string::npos) << message;
+    EXPECT_FALSE(second.Active());
+
+    // Released at close, and by a destroyed port.
+    port.Close();
+    {
+        TermiosSerialPort third;
+        third.SetPortNum(PortNum);
+        third.Open();
+    }
+    second.Open();
+    EXPECT_TRUE(second.Active());
+}
+
+TEST_F(TermiosPortTest, ClosedPortReadsAndWritesNothing)
+{
+    char buffer[8];
+    EXPECT_EQ(port.WriteBuf("abc", 3), 0);
+    EXPECT_EQ(port.ReadBuf(buffer, 8), 0);
+    port.Open();
+    port.Close();
+    EXPECT_EQ(port.WriteBuf("abc", 3), 0);
+    EXPECT_EQ(pty.read(1, 100), QByteArray());
+}
+
+TEST_F(TermiosPortTest, NullsStrippedAndEventCharacterReported)
+{
+    int rxFlags = 0;
+    port.OnRxFlag = [&](SerialPort&) { ++rxFlags; };
+    port.Open();
+    ASSERT_TRUE(pty.write(QByteArray("a\0b", 3)));
+    ASSERT_TRUE(waitFor([&] { return received.size() >= 3; }));
+    EXPECT_EQ(received, QByteArray("a\0b", 3));
+    EXPECT_EQ(rxFlags, 1);
+
+    received.clear();
+    port.SetOptions({coParityCheck, coNullStrip});
+    ASSERT_TRUE(pty.write(QByteArray("\0c\0\xFF\0d", 6)));
+    ASSERT_TRUE(waitFor([&] { return received.size() >= 3; }));
+    spinEventLoop(50);
+    EXPECT_EQ(received, QByteArray("c\xFF" "d"));
+    EXPECT_EQ(rxFlags, 1);
+}
+
+TEST_F(TermiosPortTest, PurgeReadEmptiesTheQueue)
+{
+    port.OnRxChar = nullptr;
+    port.Open();
+    ASSERT_TRUE(pty.write("abc"));
+    ASSERT_TRUE(waitFor([&] { return port.InQueue() == 3; }));
+    port.PurgeRead();
+    char buffer[8];
+    EXPECT_EQ(port.ReadBuf(buffer, 8), 0);
+}
+
+TEST_F(TermiosPortTest, WriteGivesUpAfterTheTimeout)
+{
+    TVaBuffers buffers;
+    buffers.WriteTimeout = 200;
+    port.SetBuffers(buffers);
+    port.Open();
+    // Nobody reads the far end, so the pty fills up.
+    const QByteArray big = pattern(1 << 20);
+    const int written = port.WriteBuf(big.constData(), int(big.size()));
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, big.size());
+    EXPECT_EQ(pty.read(written), big.left(written));
+}
+
+TEST_F(TermiosPortTest, DsrHandshakeDoesNotStopADeviceWithoutModemLines)
+{
+    SetFlowControlKind(port, fcDtrDsr);
+    port.Open();
+    EXPECT_EQ(port.WriteBuf("xyz", 3), 3);
+    EXPECT_EQ(pty.read(3), QByteArray("xyz"));
+    ASSERT_TRUE(pty.write("uvw"));
+    ASSERT_TRUE(waitFor([&] { return received.size() >= 3; }));
+    EXPECT_EQ(received, QByteArray("uvw"));
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+TEST_F(TermiosPortTest, FarEndClosingIsReportedOnceAndClosesThePort)
+{
+    int closed = 0;
+    port.OnClose = [&](SerialPort&) { ++closed; };
+    port.Open();
+    ASSERT_TRUE(pty.write("last words"));
+    ASSERT_TRUE(waitFor([&] { return received.size() >= 10; }));
+    pty.closeMaster();
+    ASSERT_TRUE(waitFor([&] { return !port.Active(); }));
+
+    const double cpuBefore = processCpuSeconds();
+    spinEventLoop(500);
+    const double cpuUsed = processCpuSeconds() - cpuBefore;
+
+    EXPECT_EQ(received, QByteArray("last words"));
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(topLevelErrors.size(), 1u);
+    EXPECT_EQ(topLevelErrors[0].rfind("Device " + displayName() + " was disconnected (", 0), 0u)
+        << topLevelErrors[0];
+    // A notifier left spinning on the dead descriptor would use the whole
+    // half second.
+    EXPECT_LT(cpuUsed, 0.3);
+}
+
+TEST(TermiosPortPair, MonitorOnTwoPseudoTerminals)
+{
+    PtyPair dte, dce;
+    PortMap::instance().setOverride(51, dte.path);
+    PortMap::instance().setOverride(52, dce.path);
+    TermiosSerialPort dtePort, dcePort;
+    dtePort.SetPortNum(51);
+    dcePort.SetPortNum(52);
+    auto forwardTo = [](TermiosSerialPort& target) {
+        return [&target](SerialPort& source, int count) {
+            QByteArray chunk(count, '\0');
+            const int n = source.ReadBuf(chunk.data(), count);
+            target.WriteBuf(chunk.constData(), n);
+        };
+    };
+    dtePort.OnRxChar = forwardTo(dcePort);
+    dcePort.OnRxChar = forwardTo(dtePort);
+    dtePort.Open();
+    dcePort.Open();
+
+    ASSERT_TRUE(dte.write("AT\r"));
+    EXPECT_EQ(dce.read(3), QByteArray("AT\r"));
+    ASSERT_TRUE(dce.write("OK\r\n"));
+    QByteArray reply;
+    ASSERT_TRUE(waitFor([&] {
+        reply += dte.read(4 - reply.size(), 10);
+        return reply.size() >= 4;
+    }));
+    EXPECT_EQ(reply, QByteArray("OK\r\n"));
+    PortMap::instance().clearOverrides();
+}
+
+} // namespace
+} // namespace qv

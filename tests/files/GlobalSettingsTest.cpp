@@ -1,0 +1,164 @@
+#include "engine/MonitorState.h"
+#include "engine/PortMap.h"
+#include "files/GlobalSettings.h"
+#include "files/ProgramFolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class GlobalSettingsTest : public ::testing::Test {
+protected:
+    GlobalSettingsTest() { ProgramFolder::SetPath(m_dir.path()); }
+    ~GlobalSettingsTest() override { ProgramFolder::SetPath(QString()); }
+
+    QString ConfigIni() const { return m_dir.filePath(QStringLiteral("CONFIG.INI")); }
+    QString ConfigWith(const QByteArray& text)
+    {
+        WriteBytes(ConfigIni(), text);
+        return ConfigIni();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(GlobalSettingsTest, AnAbsentFileGivesEveryDefault)
+{
+    const IniFile ini(ConfigIni());
+    EXPECT_EQ(LoadPropertiesConfig(ini), TPropertiesConfig());
+    const TPropertiesConfig defaults;
+    EXPECT_EQ(defaults.DisplayLines, 1000);
+    EXPECT_EQ(defaults.ActionLines, 10);
+    EXPECT_EQ(defaults.AlwaysCapture, 0);
+    EXPECT_TRUE(defaults.UseASCIICtrlCodes);
+    EXPECT_EQ(defaults.DataBGColor, 16777215);
+    EXPECT_EQ(defaults.TraceFGColor, 0);
+    EXPECT_EQ(defaults.TraceBGColor, 16777215);
+    EXPECT_FALSE(LoadEmbedTrace(ini));
+
+    const TMonitorModeConfig monitorMode = LoadMonitorModeConfig(ini);
+    EXPECT_EQ(monitorMode.MonitorModePath, ProgramFolder::Path());
+    EXPECT_TRUE(monitorMode.MonitorModePath.endsWith(u'/'));
+    EXPECT_EQ(monitorMode.MonitorModePrefix, QStringLiteral("mm"));
+    EXPECT_EQ(monitorMode.MonitorModeInterval, QStringLiteral("60"));
+    EXPECT_TRUE(monitorMode.MonitorModeUseTime);
+    EXPECT_FALSE(QFile::exists(ConfigIni()));
+}
+
+TEST_F(GlobalSettingsTest, PropertiesKeysAreWrittenInTheirOrderBesideTheRest)
+{
+    ConfigWith("[DTE]\r\nPort=3\r\n[Config]\r\nEmbedTrace=1\r\nActionLines=4\r\nMine=kept\r\n");
+    IniFile ini(ConfigIni());
+    TPropertiesConfig config;
+    config.DisplayLines = 5;
+    config.ActionLines = -1;
+    config.AlwaysCapture = 2;
+    config.UseASCIICtrlCodes = false;
+    config.DataBGColor = 0x0000FF; // red
+    config.TraceFGColor = 0xFF0000; // blue
+    config.TraceBGColor = 0x00FF00;
+    SavePropertiesConfig(ini, config);
+
+    EXPECT_EQ(ReadBytes(ConfigIni()),
+              QByteArray("[DTE]\r\nPort=3\r\n[Config]\r\nEmbedTrace=1\r\nActionLines=-1\r\nMine=kept\r\n"
+                         "DisplayLines=5\r\nAlwaysCapture=2\r\nUseASCIICtrlCodes=0\r\nDataBGColor=255\r\n"
+                         "TraceFGColor=16711680\r\nTraceBGColor=65280\r\n"));
+    EXPECT_EQ(LoadPropertiesConfig(IniFile(ConfigIni())), config);
+}
+
+TEST_F(GlobalSettingsTest, HandWrittenValuesFollowTheValueRules)
+{
+    ConfigWith("[config]\r\ndisplaylines=0x10\r\nActionLines=12a\r\nUseASCIICtrlCodes=yes\r\n"
+               "DataBGColor=0xFF\r\nEmbedTrace=2\r\nMonitorModeUseTime=0\r\nMonitorModeInterval= 7.5 \r\n");
+    const IniFile ini(ConfigIni());
+    const TPropertiesConfig config = LoadPropertiesConfig(ini);
+    EXPECT_EQ(config.DisplayLines, 16);
+    EXPECT_EQ(config.ActionLines, 10);
+    EXPECT_TRUE(config.UseASCIICtrlCodes);
+    EXPECT_EQ(config.DataBGColor, 255);
+    EXPECT_TRUE(LoadEmbedTrace(ini));
+    const TMonitorModeConfig monitorMode = LoadMonitorModeConfig(ini);
+    EXPECT_FALSE(monitorMode.MonitorModeUseTime);
+    EXPECT_EQ(monitorMode.MonitorModeInterval, QStringLiteral("7.5"));
+}
+
+TEST_F(GlobalSettingsTest, MonitorModeAndEmbedTraceRoundTrip)
+{
+    IniFile ini(ConfigIni());
+    TMonitorModeConfig monitorMode;
+    monitorMode.MonitorModePath = QStringLiteral("/var/log/q/");
+    monitorMode.MonitorModePrefix = QStringLiteral("night");
+    monitorMode.MonitorModeInterval = QStringLiteral("15");
+    monitorMode.MonitorModeUseTime = false;
+    SaveMonitorModeConfig(ini, monitorMode);
+    SaveEmbedTrace(ini, true);
+
+    EXPECT_EQ(ReadBytes(ConfigIni()),
+              QByteArray("[Config]\r\nMonitorModePath=/var/log/q/\r\nMonitorModePrefix=night\r\n"
+                         "MonitorModeInterval=15\r\nMonitorModeUseTime=0\r\nEmbedTrace=1\r\n"));
+    const IniFile again(ConfigIni());
+    EXPECT_EQ(LoadMonitorModeConfig(again), monitorMode);
+    EXPECT_TRUE(LoadEmbedTrace(again));
+}
+
+TEST_F(GlobalSettingsTest, AFailedWriteKeepsTheKeysBeforeIt)
+{
+    WriteBytes(m_dir.filePath(QStringLiteral("blocker")), "x");
+    IniFile ini(m_dir.filePath(QStringLiteral("blocker/CONFIG.INI")));
+    EXPECT_THROW(SavePropertiesConfig(ini, TPropertiesConfig()), EIniFileError);
+}
+
+TEST_F(GlobalSettingsTest, PortsSectionFeedsThePortMapAndFollowsIt)
+{
+    ConfigWith("[Ports]\r\ncom2=/dev/ttyUSB1\r\nCOM4=/dev/ttyACM0\r\nCOMX=/dev/null\r\nCOM9=\r\n");
+    PortMap map;
+    LoadPortMap(IniFile(ConfigIni()), map);
+    EXPECT_EQ(map.configured(), (QMap<int, QString>{{2, QStringLiteral("/dev/ttyUSB1")},
+                                                    {4, QStringLiteral("/dev/ttyACM0")}}));
+
+    map.setConfigured(4, QString());
+    map.setConfigured(6, QStringLiteral("/dev/ttyUSB2"));
+    IniFile ini(ConfigIni());
+    SavePortMap(ini, map);
+    EXPECT_EQ(ReadBytes(ConfigIni()),
+              QByteArray("[Ports]\r\ncom2=/dev/ttyUSB1\r\nCOMX=/dev/null\r\nCOM6=/dev/ttyUSB2\r\n"));
+}
+
+TEST_F(GlobalSettingsTest, PropertiesTravelToAndFromTheMonitorState)
+{
+    TPropertiesConfig config;
+    config.DisplayLines = 0;
+    config.ActionLines = 3;
+    config.AlwaysCapture = 1;
+    config.UseASCIICtrlCodes = false;
+    config.TraceBGColor = 0x123456;
+    TMonitorState state;
+    ApplyPropertiesToState(config, state);
+    EXPECT_EQ(state.DisplayLines, 0);
+    EXPECT_EQ(state.ActionLines, 3);
+    EXPECT_EQ(state.AlwaysCapture, 1);
+    EXPECT_FALSE(state.UseASCIICtrlCodes);
+    EXPECT_EQ(PropertiesFromState(state, config), config);
+}

@@ -1,0 +1,245 @@
+#include "ui/DeviceParametersDialog.h"
+
+#include "engine/FakeSerialPort.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qv;
+
+namespace {
+
+class DeviceParametersDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The remembered position goes to a scratch folder, not the user's.
+        settingsDir = new QTemporaryDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir->path());
+        QLocale::setDefault(QLocale::c());
+    }
+    static void TearDownTestSuite()
+    {
+        QLocale::setDefault(QLocale::system());
+        delete settingsDir;
+    }
+
+    DeviceParametersDialogTest()
+    {
+        dte.SetPortNum(1);
+        dce.SetPortNum(2);
+    }
+
+    template <typename T>
+    static T* Child(QWidget* dialog, const char* name)
+    {
+        T* child = dialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    static QStringList ItemsOf(QComboBox* list)
+    {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        return items;
+    }
+    // Types text into a port field as the user would, over what it held.
+    static void TypePortText(QWidget* dialog, const char* name, const QString& text)
+    {
+        QLineEdit* edit = Child<QComboBox>(dialog, name)->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // Runs ShowDeviceParameters and, once its window is up, drives it.
+    void RunDialog(const std::function<void(QWidget*)>& drive)
+    {
+        bool driven = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || driven)
+                return;
+            driven = true;
+            drive(dialog);
+            if (dialog->isVisible()) // the driver left it open: give up
+                Child<QAction>(dialog, "mniCancel")->trigger();
+        });
+        poll.start();
+        ShowDeviceParameters(nullptr, dte, dce, settings);
+        EXPECT_TRUE(driven);
+    }
+
+    static QTemporaryDir* settingsDir;
+    FakeSerialPort dte, dce;
+    TCaptureSettings settings;
+};
+
+QTemporaryDir* DeviceParametersDialogTest::settingsDir = nullptr;
+
+TEST_F(DeviceParametersDialogTest, EditAndAcceptReachesThePortsAndSettings)
+{
+    settings.TimeOut = 2;
+    RunDialog([](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Device parameters"));
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDTEPortNum")->currentText(), QStringLiteral("COM1"));
+        EXPECT_EQ(Child<QLineEdit>(dialog, "edtTimeout")->text(), QStringLiteral("2.000"));
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "radOverwriteFile")->isChecked());
+
+        TypePortText(dialog, "cbxDTEPortNum", QStringLiteral("com5"));
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDTEPortNum")->currentText(), QStringLiteral("COM5"));
+        Child<QComboBox>(dialog, "cbxDTEBaudRate")->setCurrentIndex(12);
+        Child<QComboBox>(dialog, "cbxDCEParity")->setCurrentIndex(3);
+        Child<QComboBox>(dialog, "cbxDCEFlowControl")->setCurrentIndex(2);
+        // The user picks Source for the DCE side: the DTE list is forced.
+        QTest::keyClick(Child<QComboBox>(dialog, "cbxDCEMode"), Qt::Key_End);
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDTEMode")->currentIndex(), int(pmDisabled));
+        EXPECT_FALSE(Child<QComboBox>(dialog, "cbxDTEMode")->isEnabled());
+        Child<QCheckBox>(dialog, "chkDTEAssertDTR")->click();
+        Child<QRadioButton>(dialog, "radAppendToFile")->click();
+        Child<QComboBox>(dialog, "cbxTerminator")->setCurrentIndex(1);
+        QLineEdit* timeout = Child<QLineEdit>(dialog, "edtTimeout");
+        timeout->selectAll();
+        QTest::keyClicks(timeout, QStringLiteral("1.5"));
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    EXPECT_EQ(dte.PortNum(), 5);
+    EXPECT_EQ(dte.Baudrate(), br115200);
+    EXPECT_EQ(dce.Parity(), paMark);
+    EXPECT_EQ(GetFlowControlKind(dce), fcRtsCts);
+    EXPECT_EQ(settings.DCEMode, pmSource);
+    EXPECT_EQ(settings.DTEMode, pmDisabled);
+    EXPECT_TRUE(settings.DTEAssertDTR);
+    EXPECT_TRUE(settings.AppendToFile);
+    EXPECT_EQ(settings.Terminator, dtCR);
+    EXPECT_EQ(settings.TimeOut, 1.5f);
+}
+
+TEST_F(DeviceParametersDialogTest, ListsOfferTheirItemsInOrder)
+{
+    TfrmDeviceParameters dialog(nullptr, dte, dce, settings);
+    const QString nine = QStringLiteral("9600");
+    for (const char* side : {"DTE", "DCE"}) {
+        SCOPED_TRACE(side);
+        const auto list = [&](const char* what) {
+            return ItemsOf(Child<QComboBox>(&dialog, QStringLiteral("cbx%1%2").arg(side, what).toLatin1()));
+        };
+        EXPECT_EQ(list("Mode"), QStringList({"Disabled", "Active", "Passive", "Source"}));
+        EXPECT_EQ(list("BaudRate"), QStringList({"110", "300", "600", "1200", "2400", "4800", "9600", "14400",
+                                                 "19200", "38400", "56000", "57600", "115200", "128000",
+                                                 "256000"}));
+        EXPECT_EQ(list("DataBits"), QStringList({"4", "5", "6", "7", "8"}));
+        EXPECT_EQ(list("Parity"), QStringList({"None", "Odd", "Even", "Mark", "Space"}));
+        EXPECT_EQ(list("StopBits"), QStringList({"1", "1.5", "2"}));
+        EXPECT_EQ(list("FlowControl"), QStringList({"None", "XOn/XOff", "RTS/CTS", "DTR/DSR", "User defined"}));
+        EXPECT_EQ(list("PortNum"), PortSuggestions());
+    }
+    EXPECT_EQ(ItemsOf(Child<QComboBox>(&dialog, "cbxTerminator")),
+              QStringList({"None", "CR", "CR+LF", "LF", "ETX"}));
+    EXPECT_EQ(ItemsOf(Child<QComboBox>(&dialog, "cbxCaptureFormat")), QStringList({"ASCII", "Hex", "Decimal"}));
+
+    QToolButton* find = Child<QToolButton>(&dialog, "btnFind");
+    ASSERT_NE(find->menu(), nullptr);
+    ASSERT_EQ(find->menu()->actions().size(), 2);
+    EXPECT_EQ(find->menu()->actions()[0]->text(), QStringLiteral("DTE settings"));
+    EXPECT_EQ(find->menu()->actions()[0]->toolTip(), QStringLiteral("DTE settings\n(passive mode only)"));
+    EXPECT_EQ(Child<QAction>(&dialog, "btnUseDTE")->toolTip(), QStringLiteral("DCE uses DTE parameters"));
+    EXPECT_EQ(Child<QAction>(&dialog, "btnSwap")->toolTip(), QStringLiteral("Swap DTE and DCE parameters"));
+}
+
+TEST_F(DeviceParametersDialogTest, AFailingPortTextKeepsTheDialogOpenAndSaysWhy)
+{
+    RunDialog([this](QWidget* dialog) {
+        QLabel* error = Child<QLabel>(dialog, "lblAcceptError");
+        TypePortText(dialog, "cbxDCEPortNum", QStringLiteral("comx"));
+        Child<QComboBox>(dialog, "cbxDCEBaudRate")->setCurrentIndex(0);
+        Child<QAction>(dialog, "mniSave")->trigger();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(error->isVisibleTo(dialog));
+        EXPECT_EQ(error->text(), QStringLiteral("'X' is not a valid integer value"));
+        EXPECT_EQ(dce.PortNum(), 2);
+        EXPECT_EQ(dce.Baudrate(), br9600) << "nothing after the failing text is written";
+
+        TypePortText(dialog, "cbxDCEPortNum", QStringLiteral("COM9"));
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    EXPECT_EQ(dce.PortNum(), 9);
+    EXPECT_EQ(dce.Baudrate(), br110);
+}
+
+TEST_F(DeviceParametersDialogTest, CancelAfterNormalizeAndSwapChangesNothing)
+{
+    dte.SetBaudrate(br38400);
+    const TCaptureSettings before = settings;
+    RunDialog([](QWidget* dialog) {
+        Child<QAction>(dialog, "btnUseDTE")->trigger();
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDCEBaudRate")->currentText(), QStringLiteral("38400"));
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDCEPortNum")->currentText(), QStringLiteral("COM2"));
+        Child<QAction>(dialog, "btnSwap")->trigger();
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDTEPortNum")->currentText(), QStringLiteral("COM2"));
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDCEPortNum")->currentText(), QStringLiteral("COM1"));
+        Child<QAction>(dialog, "mniCancel")->trigger();
+    });
+    EXPECT_EQ(dte.PortNum(), 1);
+    EXPECT_EQ(dce.PortNum(), 2);
+    EXPECT_EQ(dce.Baudrate(), br9600);
+    EXPECT_EQ(settings, before);
+}
+
+TEST_F(DeviceParametersDialogTest, EscapeRequestsAStopAndLeavesTheDialogOpen)
+{
+    TfrmDeviceParameters dialog(nullptr, dte, dce, settings);
+    dialog.LoadControls();
+    dialog.show();
+    QTest::keyClick(Child<QComboBox>(&dialog, "cbxDTEBaudRate"), Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.Form().StopRequested);
+    EXPECT_EQ(Child<QComboBox>(&dialog, "cbxDTEBaudRate")->currentText(), QStringLiteral("9600"));
+}
+
+TEST_F(DeviceParametersDialogTest, FindOffersOnlyAPassiveSide)
+{
+    TfrmDeviceParameters dialog(nullptr, dte, dce, settings);
+    dialog.LoadControls();
+    dialog.show();
+    QComboBox* dteMode = Child<QComboBox>(&dialog, "cbxDTEMode");
+    dteMode->setFocus();
+    QTest::keyClick(dteMode, Qt::Key_Down); // Active -> Passive, before any Accept
+    QMenu* menu = Child<QToolButton>(&dialog, "btnFind")->menu();
+    menu->popup(QPoint());
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    menu->hide();
+}
+
+TEST_F(DeviceParametersDialogTest, PositionIsRememberedBetweenRuns)
+{
+    {
+        TfrmDeviceParameters dialog(nullptr, dte, dce, settings);
+        dialog.show();
+        dialog.move(123, 77);
+        dialog.reject();
+    }
+    TfrmDeviceParameters again(nullptr, dte, dce, settings);
+    EXPECT_EQ(again.pos(), QPoint(123, 77));
+}
+
+} // namespace

@@ -1,0 +1,456 @@
+#include "portconfig/DeviceParameters.h"
+
+#include "engine/FakeSerialPort.h"
+#include "engine/PortMap.h"
+#include "portconfig/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+
+using namespace qv;
+
+namespace {
+
+// The two ports and the settings as the main window lends them, with values
+// that differ from every default and between the sides.
+class DeviceParametersFormTest : public ::testing::Test {
+protected:
+    DeviceParametersFormTest()
+    {
+        dte.SetPortNum(3);
+        dte.SetBaudrate(br19200);
+        dte.SetDatabits(db7);
+        dte.SetStopbits(sb2);
+        dte.SetParity(paEven);
+        SetFlowControlKind(dte, fcRtsCts);
+        dce.SetPortNum(12);
+        dce.SetBaudrate(br110);
+        dce.SetDatabits(db5);
+        dce.SetStopbits(sb15);
+        dce.SetParity(paSpace);
+        SetFlowControlKind(dce, fcXonXoff);
+
+        settings.DTEMode = pmPassive;
+        settings.DCEMode = pmActive;
+        settings.DTEAssertDTR = true;
+        settings.DCEAssertRTS = true;
+        settings.DCEStripNulls = true;
+        settings.TimeOut = 2.25f;
+        settings.UseTimeOut = true;
+        settings.Terminator = dtCRLF;
+        settings.StripTerminator = false;
+        settings.AppendToFile = true;
+        settings.Format = cfHex;
+        settings.RelativeTimeStamp = true;
+        settings.CaptureLineStates = true;
+        settings.TraceActions = true;
+    }
+
+    // What a port holds of the values the dialog edits.
+    struct PortValues {
+        int portNum;
+        TVaBaudrate baudrate;
+        TVaDatabits databits;
+        TVaStopbits stopbits;
+        TVaParity parity;
+        TVaFlowControl flow;
+        bool operator==(const PortValues&) const = default;
+    };
+    static PortValues ValuesOf(const SerialPort& port)
+    {
+        return {port.PortNum(), port.Baudrate(), port.Databits(), port.Stopbits(), port.Parity(),
+                port.FlowControl()};
+    }
+
+    void Load()
+    {
+        form.LoadControls();
+        dteBefore = ValuesOf(dte);
+        dceBefore = ValuesOf(dce);
+        settingsBefore = settings;
+    }
+    void ExpectNothingWritten() const
+    {
+        EXPECT_EQ(ValuesOf(dte), dteBefore);
+        EXPECT_EQ(ValuesOf(dce), dceBefore);
+        EXPECT_EQ(settings, settingsBefore);
+    }
+
+    FakeSerialPort dte, dce;
+    TCaptureSettings settings;
+    TDeviceParametersForm form{dte, dce, settings, QLocale::c()};
+    PortValues dteBefore{}, dceBefore{};
+    TCaptureSettings settingsBefore;
+};
+
+TEST_F(DeviceParametersFormTest, LoadControlsShowsPortsAndSettings)
+{
+    Load();
+    const TPortPanel dtePanel{pmPassive, true, "COM3", 8, 3, 2, 2, fcRtsCts, true, false, false};
+    const TPortPanel dcePanel{pmActive, true, "COM12", 0, 1, 4, 1, fcXonXoff, false, true, true};
+    EXPECT_EQ(form.DTE, dtePanel);
+    EXPECT_EQ(form.DCE, dcePanel);
+    EXPECT_EQ(form.Terminator, 2);
+    EXPECT_FALSE(form.StripTerminator);
+    EXPECT_EQ(form.Timeout, QStringLiteral("2.250"));
+    EXPECT_TRUE(form.UseTimeout);
+    EXPECT_TRUE(form.AppendToFile);
+    EXPECT_EQ(form.CaptureFormat, 1);
+    EXPECT_TRUE(form.TimeStamp);
+    EXPECT_TRUE(form.CaptureLineStates);
+}
+
+TEST_F(DeviceParametersFormTest, AcceptWithoutEditsKeepsEveryValue)
+{
+    Load();
+    form.Accept();
+    ExpectNothingWritten();
+}
+
+TEST_F(DeviceParametersFormTest, AcceptWritesEveryControl)
+{
+    Load();
+    form.DTE = {pmSource, true, "COM4", 14, 4, 1, 0, fcDtrDsr, false, true, true};
+    form.DCE = {pmDisabled, false, "5", 12, 0, 3, 2, fcNone, true, false, false};
+    form.Terminator = 4;
+    form.StripTerminator = true;
+    form.Timeout = "0.5";
+    form.UseTimeout = false;
+    form.AppendToFile = false;
+    form.CaptureFormat = 2;
+    form.TimeStamp = false;
+    form.CaptureLineStates = false;
+    form.Accept();
+
+    TVaFlowControl dtrDsr;
+    SetFlowControlKind(dtrDsr, fcDtrDsr);
+    EXPECT_EQ(ValuesOf(dte), (PortValues{4, br256000, db8, sb1, paOdd, dtrDsr}));
+    EXPECT_EQ(ValuesOf(dce), (PortValues{5, br115200, db4, sb2, paMark, TVaFlowControl{}}));
+    EXPECT_EQ(settings.DTEMode, pmSource);
+    EXPECT_EQ(settings.DCEMode, pmDisabled);
+    EXPECT_EQ((std::array{settings.DTEAssertDTR, settings.DTEAssertRTS, settings.DTEStripNulls}),
+              (std::array{false, true, true}));
+    EXPECT_EQ((std::array{settings.DCEAssertDTR, settings.DCEAssertRTS, settings.DCEStripNulls}),
+              (std::array{true, false, false}));
+    EXPECT_EQ(settings.Terminator, dtETX);
+    EXPECT_TRUE(settings.StripTerminator);
+    EXPECT_FLOAT_EQ(settings.TimeOut, 0.5f);
+    EXPECT_FALSE(settings.UseTimeOut);
+    EXPECT_FALSE(settings.AppendToFile);
+    EXPECT_EQ(settings.Format, cfDecimal);
+    EXPECT_FALSE(settings.RelativeTimeStamp);
+    EXPECT_FALSE(settings.CaptureLineStates);
+    EXPECT_TRUE(settings.TraceActions) << "the dialog never touches TraceActions";
+}
+
+TEST_F(DeviceParametersFormTest, SourceRuleAtLoad)
+{
+    struct Case {
+        TPortMode dte, dce;
+        int shownDte;
+        bool dteEnabled;
+        int shownDce;
+        bool dceEnabled;
+    };
+    const Case cases[] = {
+        {pmSource, pmActive, pmSource, true, pmDisabled, false},
+        {pmActive, pmSource, pmDisabled, false, pmSource, true},
+        {pmSource, pmSource, pmSource, true, pmDisabled, false},
+        {pmPassive, pmDisabled, pmPassive, true, pmDisabled, true},
+    };
+    for (const auto& c : cases) {
+        settings.DTEMode = c.dte;
+        settings.DCEMode = c.dce;
+        form.LoadControls();
+        SCOPED_TRACE(testing::Message() << "DTE " << c.dte << ", DCE " << c.dce);
+        EXPECT_EQ(form.DTE.Mode, c.shownDte);
+        EXPECT_EQ(form.DTE.ModeEnabled, c.dteEnabled);
+        EXPECT_EQ(form.DCE.Mode, c.shownDce);
+        EXPECT_EQ(form.DCE.ModeEnabled, c.dceEnabled);
+    }
+    // Accepting the DTE-Source case stores the DCE side as shown.
+    settings.DTEMode = pmSource;
+    settings.DCEMode = pmActive;
+    form.LoadControls();
+    form.Accept();
+    EXPECT_EQ(settings.DCEMode, pmDisabled);
+}
+
+TEST_F(DeviceParametersFormTest, SourceRuleWhileEditing)
+{
+    Load();
+    form.DCE.Mode = pmPassive;
+    form.DTEModeChange(pmSource);
+    EXPECT_EQ(form.DCE.Mode, pmDisabled);
+    EXPECT_FALSE(form.DCE.ModeEnabled);
+    form.DTEModeChange(pmActive);
+    EXPECT_EQ(form.DCE.Mode, pmDisabled) << "the unlocked list keeps its selection";
+    EXPECT_TRUE(form.DCE.ModeEnabled);
+
+    form.DCEModeChange(pmSource);
+    EXPECT_EQ(form.DTE.Mode, pmDisabled);
+    EXPECT_FALSE(form.DTE.ModeEnabled);
+    form.DCEModeChange(pmPassive);
+    EXPECT_TRUE(form.DTE.ModeEnabled);
+    ExpectNothingWritten();
+}
+
+TEST_F(DeviceParametersFormTest, PortTexts)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+        std::optional<int> portNum;     // nullopt: Accept fails
+        const char* error = "";
+    };
+    const int unchanged = 3;
+    const Case cases[] = {
+        {"com5", "COM5", 5},
+        {"7", "7", 7},
+        {" 7 ", " 7 ", 7},
+        {"COM 12 ", "COM 12 ", 12},
+        {"COM2 (/dev/ttyS1)", "COM2 (/dev/ttyS1)", 2},
+        {"com6 (/dev/ttyUSB0)", "COM6 (/dev/ttyUSB0)", 6},
+        {"PORT", "PORT", unchanged},
+        {"port", "PORT", unchanged},
+        {"", "", unchanged},
+        {" COM4", " COM4", unchanged},
+        {"COM", "COM", std::nullopt, "'' is not a valid integer value"},
+        {"COMX", "COMX", std::nullopt, "'X' is not a valid integer value"},
+        {"comx", "COMX", std::nullopt, "'X' is not a valid integer value"},
+        {"COM1.5", "COM1.5", std::nullopt, "'1.5' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dte.SetPortNum(unchanged);
+        form.LoadControls();
+        TDeviceParametersForm::SetPortText(form.DTE, QString::fromUtf8(c.typed));
+        EXPECT_EQ(form.DTE.PortNum, QString::fromUtf8(c.shown));
+        if (c.portNum) {
+            form.Accept();
+            EXPECT_EQ(dte.PortNum(), *c.portNum);
+        } else {
+            try {
+                form.Accept();
+                ADD_FAILURE() << "Accept did not fail";
+            } catch (const EConvertError& error) {
+                EXPECT_STREQ(error.what(), c.error);
+            }
+            EXPECT_EQ(dte.PortNum(), unchanged);
+        }
+    }
+}
+
+TEST_F(DeviceParametersFormTest, AcceptStopsAtThePortTextThatFails)
+{
+    Load();
+    form.DTE.PortNum = "COM6";
+    form.DCE.PortNum = "COMX";
+    form.DTE.BaudRate = 0;
+    form.DCE.Mode = pmPassive;
+    form.Timeout = "9";
+    form.CaptureLineStates = false;
+    EXPECT_THROW(form.Accept(), EConvertError);
+    EXPECT_EQ(dte.PortNum(), 6) << "what was written before the failure stays written";
+    dteBefore.portNum = 6;
+    ExpectNothingWritten();
+
+    form.DTE.PortNum = "COMX";
+    form.DCE.PortNum = "COM7";
+    EXPECT_THROW(form.Accept(), EConvertError);
+    EXPECT_EQ(dce.PortNum(), 12) << "nothing after the failing DTE text is written";
+    ExpectNothingWritten();
+}
+
+TEST_F(DeviceParametersFormTest, DevicePathIsMappedToAPortNumber)
+{
+    PortMap& map = PortMap::instance();
+    const QString path = QStringLiteral("/dev/quorvane-devparams-test");
+    Load();
+    TDeviceParametersForm::SetPortText(form.DCE, path);
+    EXPECT_EQ(form.DCE.PortNum, path) << "a device path is not turned to upper case";
+    form.Accept();
+    const int portNum = dce.PortNum();
+    EXPECT_EQ(map.devicePath(portNum), path);
+
+    form.LoadControls();
+    EXPECT_EQ(form.DCE.PortNum, PortMap::portName(portNum));
+    TDeviceParametersForm::SetPortText(form.DTE, QStringLiteral(" ") + path + QStringLiteral(" "));
+    form.Accept();
+    EXPECT_EQ(dte.PortNum(), portNum) << "the same device reaches the same number";
+    map.setConfigured(portNum, QString());
+}
+
+TEST_F(DeviceParametersFormTest, PortSuggestionsShowTheDeviceOfEachPort)
+{
+    PortMap& map = PortMap::instance();
+    map.setConfigured(2, QStringLiteral("/dev/ttyUSB7"));
+    const QStringList items = PortSuggestions();
+    map.setConfigured(2, QString());
+    ASSERT_EQ(items.size(), 8);
+    EXPECT_EQ(items[0], QStringLiteral("COM1 (") + map.devicePath(1) + QStringLiteral(")"));
+    EXPECT_EQ(items[1], QStringLiteral("COM2 (/dev/ttyUSB7)"));
+    EXPECT_TRUE(items[7].startsWith(QStringLiteral("COM8 (")));
+}
+
+TEST_F(DeviceParametersFormTest, TimeoutTexts)
+{
+    struct Case {
+        const char* text;
+        float stored;
+    };
+    const float previous = 4.5f;
+    const Case cases[] = {
+        {"-2", 0.0f},      {"abc", previous}, {"", previous},  {"   ", previous},
+        {"1.5", 1.5f},     {" 3 ", 3.0f},     {"1,5", previous}, {"-0", 0.0f},
+        {"1e39", std::numeric_limits<float>::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        settings.TimeOut = previous;
+        form.LoadControls();
+        form.Timeout = QString::fromUtf8(c.text);
+        form.Accept();
+        EXPECT_EQ(settings.TimeOut, c.stored);
+    }
+    settings.TimeOut = previous;
+    form.LoadControls();
+    form.Timeout = "1.5";
+    form.Accept();
+    form.LoadControls();
+    EXPECT_EQ(form.Timeout, QStringLiteral("1.500"));
+}
+
+TEST_F(DeviceParametersFormTest, TimeoutUsesTheLocaleDecimalSeparator)
+{
+    TDeviceParametersForm german(dte, dce, settings, QLocale(QLocale::German, QLocale::Germany));
+    settings.TimeOut = 4.5f;
+    german.LoadControls();
+    EXPECT_EQ(german.Timeout, QStringLiteral("4,500"));
+    german.Timeout = "1.5";
+    german.Accept();
+    EXPECT_EQ(settings.TimeOut, 4.5f);
+    german.Timeout = "1,5";
+    german.Accept();
+    EXPECT_EQ(settings.TimeOut, 1.5f);
+}
+
+TEST_F(DeviceParametersFormTest, UserDefinedFlowControlLeavesTheFlagsAlone)
+{
+    TVaFlowControl mixed;
+    mixed.OutCtsFlow = true;
+    mixed.XonXoffIn = true;
+    mixed.ControlDtr = dtrEnabled;
+    TVaFlowControl rtsCtsWithExtras;
+    SetFlowControlKind(rtsCtsWithExtras, fcRtsCts);
+    rtsCtsWithExtras.DsrSensitivity = true;
+    rtsCtsWithExtras.TxContinueOnXoff = true;
+
+    for (const TVaFlowControl& flags : {mixed, rtsCtsWithExtras}) {
+        dte.SetFlowControl(flags);
+        form.LoadControls();
+        form.DTE.FlowControl = fcUserDefined;
+        form.Accept();
+        EXPECT_EQ(dte.FlowControl(), flags);
+    }
+    // A preset sets its six flags and nothing else.
+    form.DTE.FlowControl = fcXonXoff;
+    form.Accept();
+    EXPECT_EQ(GetFlowControlKind(dte), fcXonXoff);
+    EXPECT_TRUE(dte.FlowControl().DsrSensitivity);
+    EXPECT_TRUE(dte.FlowControl().TxContinueOnXoff);
+}
+
+TEST_F(DeviceParametersFormTest, NormalizeCopiesTheDTEPanelButThePort)
+{
+    Load();
+    const TPortPanel dtePanel = form.DTE;
+    form.Normalize();
+    EXPECT_EQ(form.DTE, dtePanel);
+    TPortPanel expected = dtePanel;
+    expected.PortNum = "COM12";
+    EXPECT_EQ(form.DCE, expected);
+    ExpectNothingWritten(); // Cancel afterwards: the ports and settings are as they were
+
+    form.Accept();
+    EXPECT_EQ(dce.PortNum(), 12);
+    EXPECT_EQ(ValuesOf(dce).flow, dte.FlowControl());
+    EXPECT_EQ(settings.DCEMode, pmPassive);
+}
+
+TEST_F(DeviceParametersFormTest, SwapExchangesThePanels)
+{
+    Load();
+    const TPortPanel dtePanel = form.DTE;
+    const TPortPanel dcePanel = form.DCE;
+    form.Swap();
+    EXPECT_EQ(form.DTE, dcePanel);
+    EXPECT_EQ(form.DCE, dtePanel);
+    ExpectNothingWritten();
+
+    form.Accept();
+    EXPECT_EQ(dte.PortNum(), 12);
+    EXPECT_EQ(dce.PortNum(), 3);
+    EXPECT_EQ(dte.Baudrate(), br110);
+    EXPECT_EQ(dce.Baudrate(), br19200);
+    EXPECT_EQ(settings.DTEMode, pmActive);
+    EXPECT_EQ(settings.DCEMode, pmPassive);
+}
+
+TEST_F(DeviceParametersFormTest, NormalizeAndSwapKeepTheSourceRule)
+{
+    settings.DTEMode = pmSource;
+    Load();
+    form.Swap();
+    EXPECT_EQ((std::pair{form.DTE.Mode, form.DTE.ModeEnabled}), (std::pair{int(pmDisabled), false}));
+    EXPECT_EQ((std::pair{form.DCE.Mode, form.DCE.ModeEnabled}), (std::pair{int(pmSource), true}));
+    form.Swap();
+    form.Normalize();
+    EXPECT_EQ((std::pair{form.DTE.Mode, form.DTE.ModeEnabled}), (std::pair{int(pmSource), true}));
+    EXPECT_EQ((std::pair{form.DCE.Mode, form.DCE.ModeEnabled}), (std::pair{int(pmDisabled), false}))
+        << "a side in Source leaves the other side Disabled";
+    ExpectNothingWritten();
+}
+
+TEST_F(DeviceParametersFormTest, EscapeOnlyRequestsAStop)
+{
+    Load();
+    const TPortPanel dtePanel = form.DTE;
+    const TPortPanel dcePanel = form.DCE;
+    EXPECT_FALSE(form.StopRequested);
+    form.Escape();
+    EXPECT_TRUE(form.StopRequested);
+    EXPECT_EQ(form.DTE, dtePanel);
+    EXPECT_EQ(form.DCE, dcePanel);
+    ExpectNothingWritten();
+}
+
+TEST_F(DeviceParametersFormTest, FindIsOfferedForAPassiveSide)
+{
+    Load();
+    EXPECT_TRUE(form.FindDTEAvailable());
+    EXPECT_FALSE(form.FindDCEAvailable());
+    form.DTEModeChange(pmActive);
+    form.DCEModeChange(pmPassive);
+    EXPECT_FALSE(form.FindDTEAvailable());
+    EXPECT_TRUE(form.FindDCEAvailable()) << "the lists count, not the stored modes";
+}
+
+TEST_F(DeviceParametersFormTest, ValuesNoListOffersAreKept)
+{
+    // brUser and an unknown mode (as a damaged settings file may give) show no
+    // selection and survive Accept.
+    dte.SetBaudrate(brUser);
+    settings.DCEMode = TPortMode(7);
+    settings.Format = TCaptureFormat(9);
+    Load();
+    EXPECT_EQ(form.DTE.BaudRate, -1);
+    EXPECT_EQ(form.DCE.Mode, -1);
+    EXPECT_EQ(form.CaptureFormat, -1);
+    form.Accept();
+    ExpectNothingWritten();
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+// The modal "Device parameters" dialog: the widgets of the device-parameters
+// form, bound to its form model.
+
+#include "portconfig/DeviceParameters.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QToolBar;
+
+namespace qv {
+
+class SerialPort;
+
+class TfrmDeviceParameters : public QDialog {
+    Q_OBJECT
+public:
+    TfrmDeviceParameters(QWidget* owner, SerialPort& dtePort, SerialPort& dcePort,
+                         TCaptureSettings& settings);
+
+    TDeviceParametersForm& Form() { return m_form; }
+
+    // Fills every control from the ports and the settings.
+    void LoadControls();
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void mniSaveClick();
+    void mniCancelClick();
+    void btnUseDTEClick();
+    void btnSwapClick();
+    void btnFindClick();
+
+    QToolBar* createToolBar();
+    QGroupBox* createPortPanel(const QString& title, const QString& side, TPortPanel& panel,
+                               void (TDeviceParametersForm::*modeChange)(int));
+    QGroupBox* createTerminatorPanel();
+    QGroupBox* createCapturePanel();
+    QComboBox* bindList(const QString& name, const QStringList& items, int& index);
+    QCheckBox* bindCheck(const QString& name, const QString& label, bool& checked);
+    // Shows the form model in the widgets without running their handlers.
+    void ShowForm();
+    void ShowAcceptError(const QString& message);
+
+    TDeviceParametersForm m_form;
+    // One per bound widget: sets the widget from its control in the form.
+    std::vector<std::function<void()>> m_showers;
+    QAction* m_findDTE = nullptr;
+    QAction* m_findDCE = nullptr;
+    QLabel* m_acceptError = nullptr;
+};
+
+// Runs the dialog modally on the two ports and the settings, owned by owner.
+// After "Accept" they hold the edited values; after "Cancel", or closing the
+// window, they are as they were.
+void ShowDeviceParameters(QWidget* owner, SerialPort& dtePort, SerialPort& dcePort,
+                          TCaptureSettings& settings);
+
+} // namespace qv

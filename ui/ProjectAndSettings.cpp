@@ -1,0 +1,85 @@
+#include "ui/ProjectAndSettings.h"
+
+#include "engine/PortMap.h"
+#include "ui/DataDisplay.h"
+#include "ui/DeviceParametersDialog.h"
+#include "ui/FontDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/PropertiesDialog.h"
+#include "ui/TracePanel.h"
+
+#include <QPlainTextEdit>
+
+namespace qv {
+
+TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
+    : QObject(&window)
+    , m_window(window)
+    , m_session(window.Engine().DTEComms(), window.Engine().DCEComms(), window.Engine().CaptureSettings(),
+                window.Engine().State().ProjectName, window.Engine().State().CurrentTheme)
+    , m_commands(&window, m_session)
+{
+    MonitorEngine& engine = window.Engine();
+
+    ProjectHooks& project = m_session.Hooks();
+    project.StopMonitoring = [&engine] { engine.StopMonitoring(); };
+    // The capture-file part may fill its hook after this one is made.
+    project.CloseCaptureFile = [&engine] {
+        if (engine.Hooks().CloseCaptureFile)
+            engine.Hooks().CloseCaptureFile();
+    };
+    project.ShowSendPanel = [&window](bool show) { window.ShowSendPanel(show); };
+    project.ShowDeviceParameters = [&window, &engine] {
+        ShowDeviceParameters(&window, engine.DTEComms(), engine.DCEComms(), engine.CaptureSettings());
+    };
+    project.SetWindowTitle = [&window](const QString& title) { window.setWindowTitle(title); };
+
+    EngineHooks& hooks = engine.Hooks();
+    hooks.LoadGlobalSettings = [this] { LoadGlobalSettings(); };
+    hooks.LoadConfiguration = [this] { m_session.LoadLastUsedConfiguration(); };
+    hooks.SaveConfiguration = [this] { m_session.SaveLastUsedConfiguration(); };
+
+    TMainWindowHooks& commands = window.CommandHooks();
+    commands.mniNewProjectClick = [this] { m_commands.mniNewProjectClick(); };
+    commands.mniOpenProjectClick = [this] { m_commands.mniOpenProjectClick(); };
+    commands.mniSaveProjectClick = [this] { m_commands.mniSaveProjectClick(); };
+    commands.mniSaveProjectAsClick = [this] { m_commands.btnSaveProjectAsClick(); };
+    commands.mniPropertiesClick = [this] {
+        RunProperties(&m_window, m_properties, m_window.Engine(),
+                      [this](const TPropertiesConfig& config) { ApplyColours(config); });
+    };
+    commands.btnSaveTraceClick = [](bool checked) {
+        IniFile ini = ConfigIniForWriting();
+        SaveEmbedTrace(ini, checked);
+    };
+    commands.mniFontClick = [this] {
+        RunFontDialog(&m_window, m_window.lbxComms().font(), [this](const QFont& font) {
+            m_window.AnnotationMemo().setFont(font);
+            m_window.lbxComms().setFont(font);
+            m_window.Memo1().setFont(font);
+        });
+    };
+
+    LoadPortMap(ConfigIniForReading(), PortMap::instance());
+}
+
+void TProjectAndSettings::LoadGlobalSettings()
+{
+    const IniFile ini = ConfigIniForReading();
+    m_properties = LoadPropertiesConfig(ini);
+    ApplyPropertiesToState(m_properties, m_window.Engine().State());
+    m_window.Engine().SetEmbedTrace(LoadEmbedTrace(ini));
+    ApplyColours(m_properties);
+}
+
+void TProjectAndSettings::ApplyColours(const TPropertiesConfig& config)
+{
+    qv::ApplyColours(m_window.lbxComms(), m_window.Memo1(), config);
+}
+
+TProjectAndSettings& InstallProjectAndSettings(TfrmMain& window)
+{
+    return *new TProjectAndSettings(window);
+}
+
+} // namespace qv

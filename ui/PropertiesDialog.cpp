@@ -1,0 +1,227 @@
+#include "ui/PropertiesDialog.h"
+
+#include "engine/DisplaySink.h"
+#include "engine/MonitorEngine.h"
+#include "files/IniFile.h"
+#include "portconfig/NumberText.h"
+#include "ui/DialogPlacement.h"
+#include "ui/MessagePresenter.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace qv {
+namespace {
+
+QIcon Swatch(const QColor& color)
+{
+    QPixmap pixmap(16, 12);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+template <typename Sink>
+void DeleteLinesAbove(Sink& sink, int limit)
+{
+    if (limit <= 0)
+        return;
+    while (sink.Count() > limit)
+        sink.DeleteFirstLine();
+}
+
+} // namespace
+
+QColor ColorFromTColor(TColor color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+TColor TColorFromColor(const QColor& color)
+{
+    return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
+TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
+{
+    for (const QString& name : QColor::colorNames()) {
+        const QColor color = QColor::fromString(name);
+        addItem(Swatch(color), name, TColorFromColor(color));
+    }
+}
+
+void TColorBox::SetColor(TColor color)
+{
+    int index = findData(color);
+    if (index < 0) {
+        const QColor qcolor = ColorFromTColor(color);
+        insertItem(0, Swatch(qcolor), qcolor.name(), color);
+        index = 0;
+    }
+    setCurrentIndex(index);
+}
+
+TColor TColorBox::Color() const
+{
+    return TColor(currentData().toInt());
+}
+
+TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmProperties"));
+    setWindowTitle(QStringLiteral("Properties"));
+
+    auto* dataGroup = new QGroupBox(QStringLiteral(" Data "), this);
+    edtDisplayLines = new QLineEdit(dataGroup);
+    edtDisplayLines->setObjectName(QStringLiteral("edtDisplayLines"));
+    chkUseASCIICtrlCodes = new QCheckBox(QStringLiteral("Display control codes"), dataGroup);
+    chkUseASCIICtrlCodes->setObjectName(QStringLiteral("chkUseASCIICtrlCodes"));
+    cbxDataBGColor = new TColorBox(dataGroup);
+    cbxDataBGColor->setObjectName(QStringLiteral("cbxDataBGColor"));
+    auto* dataLayout = new QFormLayout(dataGroup);
+    dataLayout->addRow(QStringLiteral("Maximum &display lines"), edtDisplayLines);
+    dataLayout->addRow(chkUseASCIICtrlCodes);
+    dataLayout->addRow(QStringLiteral("Background"), cbxDataBGColor);
+
+    auto* traceGroup = new QGroupBox(QStringLiteral(" Trace actions "), this);
+    edtActionLines = new QLineEdit(traceGroup);
+    edtActionLines->setObjectName(QStringLiteral("edtActionLines"));
+    cbxTraceFGColor = new TColorBox(traceGroup);
+    cbxTraceFGColor->setObjectName(QStringLiteral("cbxTraceFGColor"));
+    cbxTraceBGColor = new TColorBox(traceGroup);
+    cbxTraceBGColor->setObjectName(QStringLiteral("cbxTraceBGColor"));
+    auto* traceLayout = new QFormLayout(traceGroup);
+    traceLayout->addRow(QStringLiteral("Maximum &action lines"), edtActionLines);
+    traceLayout->addRow(QStringLiteral("Text"), cbxTraceFGColor);
+    traceLayout->addRow(QStringLiteral("Background"), cbxTraceBGColor);
+
+    auto* captureGroup = new QGroupBox(QStringLiteral(" Capture file automation "), this);
+    radAlwaysCapture = new QButtonGroup(this);
+    auto* captureLayout = new QVBoxLayout(captureGroup);
+    const QStringList items{QStringLiteral("Use current settings"), QStringLiteral("Always use capture file"),
+                            QStringLiteral("Always prompt for capture file")};
+    for (int i = 0; i < items.size(); ++i) {
+        auto* radio = new QRadioButton(items[i], captureGroup);
+        radAlwaysCapture->addButton(radio, i);
+        captureLayout->addWidget(radio);
+    }
+
+    auto* buttons = new QDialogButtonBox(this);
+    btnOK = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(dataGroup);
+    layout->addWidget(traceGroup);
+    layout->addWidget(captureGroup);
+    layout->addWidget(buttons);
+
+    connect(edtDisplayLines, &QLineEdit::textChanged, this, &TfrmProperties::edtLinesChange);
+    connect(edtActionLines, &QLineEdit::textChanged, this, &TfrmProperties::edtLinesChange);
+}
+
+void TfrmProperties::LoadControls(const TPropertiesConfig& config)
+{
+    edtDisplayLines->setText(QString::number(config.DisplayLines));
+    chkUseASCIICtrlCodes->setChecked(config.UseASCIICtrlCodes);
+    cbxDataBGColor->SetColor(config.DataBGColor);
+    edtActionLines->setText(QString::number(config.ActionLines));
+    cbxTraceFGColor->SetColor(config.TraceFGColor);
+    cbxTraceBGColor->SetColor(config.TraceBGColor);
+    // A value off the list selects no item, as the radio group would.
+    if (QAbstractButton* item = radAlwaysCapture->button(config.AlwaysCapture))
+        item->setChecked(true);
+    edtLinesChange();
+}
+
+TPropertiesConfig TfrmProperties::Values() const
+{
+    TPropertiesConfig config;
+    config.DisplayLines = WholeNumberFromText(edtDisplayLines->text()).value_or(0);
+    config.ActionLines = WholeNumberFromText(edtActionLines->text()).value_or(0);
+    config.AlwaysCapture = radAlwaysCapture->checkedId() >= 0 ? radAlwaysCapture->checkedId() : 0;
+    config.UseASCIICtrlCodes = chkUseASCIICtrlCodes->isChecked();
+    config.DataBGColor = cbxDataBGColor->Color();
+    config.TraceFGColor = cbxTraceFGColor->Color();
+    config.TraceBGColor = cbxTraceBGColor->Color();
+    return config;
+}
+
+void TfrmProperties::edtLinesChange()
+{
+    btnOK->setEnabled(IsWholeNumberText(edtDisplayLines->text()) && IsWholeNumberText(edtActionLines->text()));
+}
+
+void TrimToLimit(DisplaySink& display, int limit)
+{
+    if (limit > 0 && display.Count() > limit) {
+        DisplayUpdate update(display);
+        DeleteLinesAbove(display, limit);
+    }
+}
+
+void TrimToLimit(TraceSink& trace, int limit)
+{
+    DeleteLinesAbove(trace, limit);
+}
+
+void AcceptProperties(QWidget* parent, const TPropertiesConfig& values, TPropertiesConfig& config,
+                      MonitorEngine& engine, const std::function<void(const TPropertiesConfig&)>& applyColours)
+{
+    config = values;
+    ApplyPropertiesToState(values, engine.State());
+    TrimToLimit(engine.Display(), values.DisplayLines);
+    TrimToLimit(engine.Trace(), values.ActionLines);
+    try {
+        IniFile ini = ConfigIniForWriting();
+        SavePropertiesConfig(ini, values);
+    } catch (const EIniFileError& error) {
+        // The user is told that the preferences were not kept; they still
+        // hold for this run.
+        ShowMessage(parent, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (applyColours)
+        applyColours(values);
+}
+
+bool RunProperties(QWidget* parent, TPropertiesConfig& config, MonitorEngine& engine,
+                   const std::function<void(const TPropertiesConfig&)>& applyColours)
+{
+    TfrmProperties dialog(parent);
+    dialog.LoadControls(PropertiesFromState(engine.State(), config));
+    const TDialogPlacement placement = DialogPlacement(QStringLiteral("Properties"));
+    RestorePlacement(dialog, placement);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    SavePlacement(dialog, placement);
+    if (accepted)
+        AcceptProperties(parent, dialog.Values(), config, engine, applyColours);
+    return accepted;
+}
+
+void ApplyColours(QPlainTextEdit& dataDisplay, QPlainTextEdit& tracePanel, const TPropertiesConfig& config)
+{
+    QPalette data = dataDisplay.palette();
+    data.setColor(QPalette::Base, ColorFromTColor(config.DataBGColor));
+    dataDisplay.setPalette(data);
+
+    QPalette trace = tracePanel.palette();
+    trace.setColor(QPalette::Base, ColorFromTColor(config.TraceBGColor));
+    trace.setColor(QPalette::Text, ColorFromTColor(config.TraceFGColor));
+    tracePanel.setPalette(trace);
+}
+
+} // namespace qv

@@ -1,0 +1,91 @@
+#pragma once
+
+// The "Properties" dialog (TfrmProperties) and the Properties command: the
+// line limits of the data display and the trace panel, the control-code
+// choice, the capture-file automation and three colours, kept in section
+// "Config" of CONFIG.INI.
+
+#include "files/GlobalSettings.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qv {
+
+class DisplaySink;
+class MonitorEngine;
+class TraceSink;
+
+// Operating-system colour values (red in the low byte) and Qt colours.
+QColor ColorFromTColor(TColor color);
+TColor TColorFromColor(const QColor& color);
+
+// A colour picker offering the named colours; a colour that has no name is
+// listed by its "#rrggbb" value so that it survives the dialog.
+class TColorBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TColorBox(QWidget* parent = nullptr);
+    void SetColor(TColor color);
+    TColor Color() const;
+};
+
+class TfrmProperties : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmProperties(QWidget* parent = nullptr);
+
+    // Fills every control from the values.
+    void LoadControls(const TPropertiesConfig& config);
+    // The values shown; the line limits as the edits' numbers with
+    // surrounding blanks removed. Only meaningful while "&OK" is enabled.
+    TPropertiesConfig Values() const;
+
+    QLineEdit* edtDisplayLines = nullptr;
+    QCheckBox* chkUseASCIICtrlCodes = nullptr;
+    TColorBox* cbxDataBGColor = nullptr;
+    QLineEdit* edtActionLines = nullptr;
+    TColorBox* cbxTraceFGColor = nullptr;
+    TColorBox* cbxTraceBGColor = nullptr;
+    QButtonGroup* radAlwaysCapture = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    // "&OK" is enabled exactly when both limits are whole numbers.
+    void edtLinesChange();
+};
+
+// Step "OK" of the Properties command: gives the new values to config and to
+// the engine's state, trims the data display and the trace panel to limits
+// above 0, writes the seven keys to CONFIG.INI and, when all were written,
+// applies the colours. A write that fails is reported in a message box; the
+// values stay in effect for the run.
+void AcceptProperties(QWidget* parent, const TPropertiesConfig& values, TPropertiesConfig& config,
+                      MonitorEngine& engine, const std::function<void(const TPropertiesConfig&)>& applyColours);
+
+// mniPropertiesClick. config is the window's copy of the values (its colours
+// in particular); the engine's state supplies the line limits, automation and
+// control-code choice. Returns whether the dialog closed with OK.
+bool RunProperties(QWidget* parent, TPropertiesConfig& config, MonitorEngine& engine,
+                   const std::function<void(const TPropertiesConfig&)>& applyColours);
+
+// Deletes lines from the top until no more than limit remain; a limit of 0
+// or less keeps every line.
+void TrimToLimit(DisplaySink& display, int limit);
+void TrimToLimit(TraceSink& trace, int limit);
+
+// The three colours given to the data display (background) and the trace
+// panel (text and background).
+void ApplyColours(QPlainTextEdit& dataDisplay, QPlainTextEdit& tracePanel, const TPropertiesConfig& config);
+
+} // namespace qv

@@ -1,0 +1,143 @@
+#include "ui/SendPanel.h"
+
+#include "engine/MonitorEngine.h"
+#include "engine/TopLevelError.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qv {
+
+TSendPanel::TSendPanel(MonitorEngine& engine, QWidget* parent)
+    : QWidget(parent)
+    , m_engine(engine)
+{
+    setObjectName(QStringLiteral("SendStringPanel"));
+    m_bar = new QToolBar(this);
+    m_bar->setObjectName(QStringLiteral("SendStringBar"));
+    m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    m_bar->addWidget(new QLabel(QStringLiteral(" Output "), m_bar));
+    m_cbxOutput = new QComboBox(m_bar);
+    m_cbxOutput->setObjectName(QStringLiteral("cbxOutput"));
+    m_cbxOutput->setMinimumContentsLength(4);
+    m_cbxOutput->setStatusTip(QStringLiteral("Output"));
+    m_bar->addWidget(m_cbxOutput);
+
+    m_bar->addWidget(new QLabel(QStringLiteral(" Terminator "), m_bar));
+    m_cbxTerminator = new QComboBox(m_bar);
+    m_cbxTerminator->setObjectName(QStringLiteral("cbxTerminator"));
+    m_cbxTerminator->addItems({QStringLiteral("None"), QStringLiteral("CR"), QStringLiteral("CR+LF"),
+                               QStringLiteral("LF"), QStringLiteral("ETX")});
+    m_cbxTerminator->setStatusTip(QStringLiteral("Terminator"));
+    m_bar->addWidget(m_cbxTerminator);
+
+    m_chkClearOnSend = m_bar->addAction(QStringLiteral("Clear on send"));
+    m_chkClearOnSend->setObjectName(QStringLiteral("chkClearOnSend"));
+    m_chkClearOnSend->setCheckable(true);
+    m_chkClearOnSend->setChecked(true);
+    m_chkClearOnSend->setStatusTip(QStringLiteral("Clear on send"));
+
+    m_btnSend = m_bar->addAction(QStringLiteral("Send"));
+    m_btnSend->setObjectName(QStringLiteral("btnSend"));
+    m_btnSend->setStatusTip(QStringLiteral("Send"));
+    m_btnSend->setEnabled(false);
+    connect(m_btnSend, &QAction::triggered, this, [this] { RunGuarded([this] { btnSendClick(); }); });
+
+    m_bar->addSeparator();
+    m_mniBreak = m_bar->addAction(QStringLiteral("Break"));
+    m_mniBreak->setObjectName(QStringLiteral("mniBreak"));
+    m_mniBreak->setStatusTip(QStringLiteral("Sets a break state for 50 ms"));
+    m_mniBreak->setToolTip(QStringLiteral("Sets a break state for 50 ms"));
+    connect(m_mniBreak, &QAction::triggered, this, [this] { RunGuarded([this] { mniBreakClick(); }); });
+
+    m_edtString = new QLineEdit(this);
+    m_edtString->setObjectName(QStringLiteral("edtString"));
+    m_edtString->setStatusTip(QStringLiteral("String"));
+    connect(m_edtString, &QLineEdit::returnPressed, this, [this] { RunGuarded([this] { edtStringKeyPress(); }); });
+
+    auto* stringRow = new QHBoxLayout;
+    stringRow->setContentsMargins(4, 0, 4, 4);
+    stringRow->addWidget(new QLabel(QStringLiteral("  String"), this));
+    stringRow->addWidget(m_edtString, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_bar);
+    layout->addLayout(stringRow);
+    // The panel keeps the height of its controls; the data display takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    connect(m_cbxOutput, &QComboBox::currentIndexChanged, this, &TSendPanel::UpdateSendEnabled);
+}
+
+void TSendPanel::Refill(const QStringList& targets, int terminatorIndex)
+{
+    m_cbxOutput->clear();
+    m_cbxOutput->addItems(targets);
+    const bool known = terminatorIndex >= 0 && terminatorIndex < m_cbxTerminator->count();
+    m_cbxTerminator->setCurrentIndex(known ? terminatorIndex : 0);
+    m_cbxOutput->setCurrentIndex(targets.isEmpty() ? -1 : 0);
+    UpdateSendEnabled();
+}
+
+QString TSendPanel::Target() const
+{
+    return m_cbxOutput->currentIndex() >= 0 ? m_cbxOutput->currentText() : QString();
+}
+
+void TSendPanel::SelectTarget(const QString& target)
+{
+    const int index = m_cbxOutput->findText(target);
+    if (index >= 0)
+        m_cbxOutput->setCurrentIndex(index);
+    else if (m_cbxOutput->currentIndex() < 0 && m_cbxOutput->count() > 0)
+        m_cbxOutput->setCurrentIndex(0);
+    UpdateSendEnabled();
+}
+
+void TSendPanel::FocusString()
+{
+    if (m_edtString->isVisible() && m_edtString->isEnabled())
+        m_edtString->setFocus();
+}
+
+void TSendPanel::UpdateSendEnabled()
+{
+    m_btnSend->setEnabled(m_cbxOutput->currentIndex() >= 0);
+}
+
+void TSendPanel::btnSendClick()
+{
+    const QString target = Target();
+    if (!m_edtString->text().isEmpty() && !target.isEmpty())
+        m_engine.SendString(target == QLatin1String("DTE"), m_edtString->text(), m_cbxTerminator->currentIndex());
+    if (m_chkClearOnSend->isChecked()) {
+        m_edtString->clear();
+        FocusString();
+    }
+}
+
+void TSendPanel::edtStringKeyPress()
+{
+    // The Enter key itself is taken by the field: no beep, no character.
+    if (m_btnSend->isEnabled())
+        btnSendClick();
+}
+
+void TSendPanel::mniBreakClick()
+{
+    // Without a target there is nothing to break.
+    const QString target = Target();
+    if (target.isEmpty())
+        return;
+    m_engine.SendBreak(target == QLatin1String("DTE"));
+}
+
+} // namespace qv
