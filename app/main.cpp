@@ -3,6 +3,7 @@
 #include "app/HeadlessMonitor.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
+#include "ui/ProjectAndSettings.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -20,6 +21,7 @@ int runDesktop(int argc, char** argv)
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     qv::TfrmMain frmMain;
+    qv::InstallProjectAndSettings(frmMain);
     frmMain.show();
     return app.exec();
 }

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int LineLimit = 1000;
@@ -64,6 +66,33 @@ void BM_WholeTextRebuildBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_WholeTextRebuildBaseline)->Unit(benchmark::kMicrosecond);
 
+// Prints the usual table, then the baseline's time per event over the
+// display's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            if (name.find("BM_DataDisplayReceiveEvent") == 0)
+                m_display = run.GetAdjustedRealTime();
+            else if (name.find("BM_WholeTextRebuildBaseline") == 0)
+                m_baseline = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (m_display > 0 && m_baseline > 0)
+            std::printf("whole-text rebuild / block-wise display: %.1fx\n", m_baseline / m_display);
+    }
+
+private:
+    double m_display = 0;
+    double m_baseline = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,7 +101,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
