@@ -8,9 +8,11 @@
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
 #include "engine/TermiosSerialPort.h"
+#include "files/CaptureController.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 
@@ -101,6 +103,7 @@ double MeasureThroughput(int inFar, int outFar, const std::function<void(std::at
     std::atomic<bool> done{false};
     std::atomic<qint64> received{0};
     const auto start = Clock::now();
+    Clock::time_point end;
     std::thread writer([&] {
         for (qint64 sent = 0; sent < TotalBytes; sent += block.size())
             WriteAll(inFar, block.constData(), size_t(block.size()));
@@ -115,12 +118,13 @@ double MeasureThroughput(int inFar, int outFar, const std::function<void(std::at
             if (n > 0)
                 received += n;
         }
+        end = Clock::now();
         done = true;
     });
     runUntil(done);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     writer.join();
     reader.join();
+    const double seconds = std::chrono::duration<double>(end - start).count();
     return double(TotalBytes) / (1024.0 * 1024.0) / seconds;
 }
 
@@ -180,6 +184,20 @@ Figures RunBare()
     return f;
 }
 
+// The program's event loop: it sleeps until a port or timer needs it. The
+// tick looks at `done` as often as the bare relay's poll time-out does.
+void RunEventLoop(std::atomic<bool>& done)
+{
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    tick.start(20);
+    loop.exec();
+}
+
 Figures RunEngine(const QString& capturePath)
 {
     PtyPair dte, dce;
@@ -193,26 +211,19 @@ Figures RunEngine(const QString& capturePath)
     engine.CaptureSettings().Terminator = dtCR;
     engine.CaptureSettings().DCEMode = pmPassive;
 
-    QFile capture(capturePath);
-    capture.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    engine.Hooks().AppendCaptureText = [&](const QString& text) { capture.write(text.toLatin1()); };
-    engine.Hooks().CloseCaptureFile = [&] {
-        capture.close();
-        engine.SetCaptureOn(false);
-    };
-    engine.SetCaptureOn(true);
+    // The program's own capture writer, one write per piece.
+    QFile::remove(capturePath);
+    CaptureController capture(engine);
+    capture.OpenCaptureFile(capturePath);
+    if (!engine.CaptureOn()) {
+        std::fprintf(stderr, "cannot open the capture file %s\n", qPrintable(capturePath));
+        std::exit(1);
+    }
     engine.StartMonitoring();
 
-    auto runEventLoop = [](std::atomic<bool>& done) {
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    };
     Figures f;
-    f.mbPerSecond = MeasureThroughput(dte.master, dce.master, runEventLoop);
-    // A wake-up timer keeps the loop from sleeping past the probe's end.
-    QTimer tick;
-    tick.start(20);
-    MeasureLatency(dte.master, dce.master, runEventLoop, f);
+    f.mbPerSecond = MeasureThroughput(dte.master, dce.master, RunEventLoop);
+    MeasureLatency(dte.master, dce.master, RunEventLoop, f);
     engine.StopMonitoring();
     std::printf("  engine display lines at the end: %d, capture file: %lld bytes\n", display.Count(),
                 (long long)QFile(capturePath).size());
@@ -264,5 +275,6 @@ int main(int argc, char** argv)
     std::printf("  ASCII: %8.1f MB/s\n", AssemblyRate(cfASCII));
     std::printf("  Hex:   %8.1f MB/s\n", AssemblyRate(cfHex));
     QFile::remove(capturePath);
+    QFile::remove(CaptureController::CompanionFileName(capturePath));
     return 0;
 }

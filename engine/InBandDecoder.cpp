@@ -1,19 +1,26 @@
 #include "engine/InBandDecoder.h"
 
+#include <cstring>
+
 namespace qv {
 
 void InBandDecoder::decode(const char* raw, qsizetype size, QByteArray& data, Counts& counts)
 {
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(raw[i]);
-        switch (m_state) {
-        case State::Data:
-            if (byte == 0xFF)
-                m_state = State::AfterFF;
-            else
-                data.append(char(byte));
-            break;
-        case State::AfterFF:
+    const char* p = raw;
+    const char* const end = raw + size;
+    while (p < end) {
+        if (m_state == State::Data) {
+            // Markers are rare: the data up to the next FF goes over in one piece.
+            const auto* ff = static_cast<const char*>(std::memchr(p, 0xFF, size_t(end - p)));
+            data.append(p, (ff ? ff : end) - p);
+            if (!ff)
+                break;
+            m_state = State::AfterFF;
+            p = ff + 1;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(*p++);
+        if (m_state == State::AfterFF) {
             if (byte == 0x00) {
                 m_state = State::AfterFF00;
             } else {
@@ -24,8 +31,7 @@ void InBandDecoder::decode(const char* raw, qsizetype size, QByteArray& data, Co
                 data.append(char(byte));
                 m_state = State::Data;
             }
-            break;
-        case State::AfterFF00:
+        } else {    // AfterFF00
             if (byte == 0x00) {
                 ++counts.breaks;
             } else {
@@ -33,7 +39,6 @@ void InBandDecoder::decode(const char* raw, qsizetype size, QByteArray& data, Co
                 data.append(m_replaceBad ? '\0' : char(byte));
             }
             m_state = State::Data;
-            break;
         }
     }
 }

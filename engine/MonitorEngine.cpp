@@ -3,6 +3,7 @@
 #include "engine/TopLevelError.h"
 
 #include <QEventLoop>
+#include <QStringBuilder>
 
 #include <climits>
 #include <cmath>
@@ -214,6 +215,10 @@ void MonitorEngine::WindowFirstShown()
 
 void MonitorEngine::WindowDestroying()
 {
+    // The bytes still pending belong in the capture file too: show and
+    // capture them before the file closes.
+    if (m_state.FRxCount > 0)
+        FlushPendingLine();
     if (m_hooks.CloseCaptureFile)
         m_hooks.CloseCaptureFile();
     StopMonitoring();
@@ -292,6 +297,9 @@ void MonitorEngine::StopMonitoring()
         m_hooks.CloseCaptureFile();
     m_dte->Close();
     m_dce->Close();
+    // Closing the ports ended any reproduced break.
+    m_state.FDTEBreakForwarded = false;
+    m_state.FDCEBreakForwarded = false;
     SetMonitoring(false);
 }
 
@@ -319,9 +327,11 @@ void MonitorEngine::DTECommsRxChar(SerialPort& sender, int count)
         // A port that reports more than the buffer holds is read in parts,
         // each handled as its own reception.
         int remaining = count;
-        for (;;) {
+        for (bool first = true;; first = false) {
             const int ask = std::min(std::max(remaining, 0), ReadBufferSize);
             const int n = std::max(sender.ReadBuf(buffer, ask), 0);
+            if (n == 0 && !first)
+                break;
             HandleReceived(sender, buffer, n);
             remaining -= n;
             if (n < ask || remaining <= 0)
@@ -412,7 +422,7 @@ QString MonitorEngine::BuildPrefix(const SerialPort* port) const
     const Direction direction = port == m_dte.get()   ? Direction::DTE
                                 : port == m_dce.get() ? Direction::DCE
                                                       : Direction::Unknown;
-    return TimeStamp() + QLatin1Char(' ') + DirectionTag(direction);
+    return TimeStamp() % QLatin1Char(' ') % DirectionTag(direction);
 }
 
 QString MonitorEngine::TimeStamp() const
@@ -439,9 +449,10 @@ QString MonitorEngine::RenderByte(std::uint8_t byte) const
 
 void MonitorEngine::StartDataLine(SerialPort& port)
 {
-    const QString start = BuildPrefix(&port) + QStringLiteral("Rx -> ");
+    // Busy links start many lines a second: each text is built in one go.
+    const QString start = BuildPrefix(&port) % QLatin1String("Rx -> ");
     m_display->AddLine(start);
-    AppendCaptureText(QStringLiteral("\r\n") + start);
+    AppendCaptureText(QLatin1String("\r\n") % start);
 }
 
 void MonitorEngine::EmitLineParts(QStringList& parts, SerialPort& port)
@@ -669,16 +680,26 @@ void MonitorEngine::SendToPort(bool toDTE, const QByteArray& bytes)
         // Longer strings go out in several writes of the send buffer's size.
         char buffer[SendBufferSize];
         qsizetype sent = 0;
-        while (sent < bytes.size()) {
-            const int chunk = int(std::min<qsizetype>(SendBufferSize, bytes.size() - sent));
-            std::memcpy(buffer, bytes.constData() + sent, size_t(chunk));
-            const int written = port.WriteBuf(buffer, chunk);
-            if (written <= 0)
-                break;  // timed out: the rest is not sent
-            sent += written;
+        // What reached the device is shown and captured even when a later
+        // write fails.
+        auto traceSent = [&] {
+            if (sent > 0 && !m_state.FForwarding)
+                WriteTrace(port, bytes.left(sent));
+        };
+        try {
+            while (sent < bytes.size()) {
+                const int chunk = int(std::min<qsizetype>(SendBufferSize, bytes.size() - sent));
+                std::memcpy(buffer, bytes.constData() + sent, size_t(chunk));
+                const int written = port.WriteBuf(buffer, chunk);
+                if (written <= 0)
+                    break;  // timed out: the rest is not sent
+                sent += written;
+            }
+        } catch (...) {
+            traceSent();
+            throw;
         }
-        if (sent > 0 && !m_state.FForwarding)
-            WriteTrace(port, bytes.left(sent));
+        traceSent();
     }
     TrimAndFollow();
 }

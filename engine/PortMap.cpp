@@ -56,8 +56,10 @@ int PortMap::numberForPath(const QString& path)
     static const QString ttyS = QStringLiteral("/dev/ttyS");
     if (path.startsWith(ttyS)) {
         bool ok = false;
-        const int index = path.mid(ttyS.size()).toInt(&ok);
-        if (ok && index >= 0 && !m_configured.contains(index + 1))
+        const QString suffix = path.mid(ttyS.size());
+        const int index = suffix.toInt(&ok);
+        // Only the canonical spelling is the default device of a number.
+        if (ok && index >= 0 && QString::number(index) == suffix && !m_configured.contains(index + 1))
             return index + 1;
     }
     int portNum = 1;

@@ -568,7 +568,11 @@ void TermiosSerialPort::reportDisconnect(int error, bool endOfFile)
     else
         message = QStringLiteral("Read error (%1), %2").arg(error).arg(errorText(error));
     Close();
-    HandleTopLevelError(std::make_exception_ptr(EVaCommError(message.toStdString())));
+    // Reported from the event loop, after the handler that found the loss
+    // has finished: a message box opened here would run a nested event loop
+    // in the middle of that handler.
+    auto lost = std::make_exception_ptr(EVaCommError(message.toStdString()));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [lost] { HandleTopLevelError(lost); }, Qt::QueuedConnection);
 }
 
 // --- Sending.
@@ -589,27 +593,26 @@ int TermiosSerialPort::doWrite(const char* buffer, int count)
             ::poll(nullptr, 0, 2);
             continue;
         }
+        // Straight to the driver; wait only while its queue is full.
+        const ssize_t n = ::write(m_fd, buffer + written, size_t(count - written));
+        if (n > 0) {
+            written += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            lostError = errno;
+            break;
+        }
+        if (deadline.hasExpired())
+            break;
         pollfd ready{m_fd, POLLOUT, 0};
         // Short waits while DSR may stop the output, so that it is looked at.
         const int waitMs = FlowControl().OutDsrFlow ? int(std::min<qint64>(deadline.remainingTime(), 10))
                                                     : int(std::min<qint64>(deadline.remainingTime(), INT_MAX));
-        const int polled = ::poll(&ready, 1, waitMs);
-        if (polled < 0 && errno != EINTR) {
+        if (::poll(&ready, 1, waitMs) < 0 && errno != EINTR) {
             lostError = errno;
-            break;
-        }
-        if (polled <= 0) {
-            if (deadline.hasExpired())
-                break;
-            continue;
-        }
-        const ssize_t n = ::write(m_fd, buffer + written, size_t(count - written));
-        if (n > 0) {
-            written += int(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            lostError = errno;
-            break;
-        } else if (deadline.hasExpired()) {
             break;
         }
     }

@@ -446,9 +446,10 @@ void XMLPacketReader::readRow(qint64 begin, qint64 end)
 qint64 XMLPacketReader::readCell(const Element& cell, qint64 rowEnd)
 {
     const bool semi = m_owner.m_ignoreSemicolons;
-    // A self-closing element ("/>"): go on one byte after its end.
-    const bool selfClosing = cell.closeStart > cell.start && m_file.data()[cell.closeStart - 1] == '/';
-    qint64 next = selfClosing ? cell.closeEnd + 1 : cell.closeEnd;
+    // The next cell is searched for right after this element's ">": cells
+    // written one after another on a line, without a line break between
+    // them, are all read.
+    qint64 next = cell.closeEnd;
 
     const Attributes attrs = attributes(cell.start + 1, cell.closeStart);
     if (attrs.size() != 2)

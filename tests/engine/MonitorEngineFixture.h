@@ -29,12 +29,17 @@ class LoggingFakePort : public FakeSerialPort {
 public:
     LoggingFakePort(QStringList& log, QString name) : m_log(log), m_name(std::move(name)) {}
     bool failWrites = false;
+    int writesBeforeFailure = -1;  // -1: never fail on count
 
 protected:
     void doOpen() override { FakeSerialPort::doOpen(); m_log << m_name + " open"; }
     void doClose() override { FakeSerialPort::doClose(); m_log << m_name + " close"; }
     int doWrite(const char* buffer, int count) override
     {
+        if (writesBeforeFailure == 0)
+            failWrites = true;
+        else if (writesBeforeFailure > 0)
+            --writesBeforeFailure;
         if (failWrites)
             throw EVaCommError("Write error (5), Input/output error");
         m_log << m_name + " write " + QString::fromLatin1(buffer, count);

@@ -244,6 +244,21 @@ TEST_F(ReceivePathTest, MoreWaitingThanTheReadBufferIsReadInParts)
     EXPECT_EQ(display.lines.join(QString()).count('q'), 70000);
 }
 
+TEST_F(ReceivePathTest, AnOverReportedCountEndsAtTheFirstEmptyPart)
+{
+    settings().TraceActions = true;
+    state().ActionLines = 0;
+    settings().Terminator = dtCR;
+    start();
+    dte->QueueBytes(QByteArray(32766, 'q') + "\r");
+    FakeSerialPort::PendingEvents events;
+    events.rxCount = 40000;
+    dte->InjectEvents(events);
+    EXPECT_EQ(trace.lines, QStringList({stamp() + " DTE: Reading 32767 bytes"}));
+    EXPECT_EQ(display.lines.join(QString()).count('q'), 32766);
+    EXPECT_FALSE(display.lines.last().endsWith("Rx -> ")) << "no empty line is started";
+}
+
 TEST_F(ReceivePathTest, ShortReadHandlesOnlyWhatWasRead)
 {
     start();
@@ -289,6 +304,19 @@ TEST_F(ReceivePathTest, BreakIsReproducedAndEndedByTheNextBytes)
     EXPECT_EQ(display.lines, QStringList({stamp() + " DCE: <Break>", rx("DCE") + "Z"}));
     EXPECT_EQ(capture, "\r\n" + stamp() + " DCE: Break signal detected..." + "\r\n" + stamp()
                            + " DTE: Stop break state ..." + "\r\n" + rx("DCE") + "Z");
+}
+
+TEST_F(ReceivePathTest, AReproducedBreakEndsWithStop)
+{
+    settings().CaptureLineStates = true;
+    start();
+    dce->InjectBreak();
+    engine->ButtonCloseClick();
+    EXPECT_FALSE(state().FDTEBreakForwarded);
+    start();
+    dce->InjectBytes("Z");
+    EXPECT_EQ(log, QStringList({"DTE write Z"})) << "no break to end on the reopened port";
+    EXPECT_FALSE(capture.contains("Stop break state"));
 }
 
 TEST_F(ReceivePathTest, BreakOnAPassiveSideIsOnlyReported)
@@ -405,6 +433,22 @@ TEST_F(StartStopTest, StopShowsPendingBytesBeforeClosingTheCaptureFile)
     EXPECT_FALSE(display.displayOnly);
 }
 
+TEST_F(StartStopTest, ClosingTheWindowCapturesPendingBytesBeforeTheFileCloses)
+{
+    settings().Terminator = dtCR;
+    start();
+    engine->Hooks().CloseCaptureFile = [this] {
+        if (engine->CaptureOn())
+            log << "close capture after " + capture;
+        engine->SetCaptureOn(false);
+    };
+    dte->InjectBytes("AB\rCD");
+    log.clear();
+    engine->WindowDestroying();
+    EXPECT_EQ(log.first(), "close capture after \r\n" + rx("DTE") + "AB" + "\r\n" + rx("DTE") + "CD");
+    EXPECT_EQ(state().FRxCount, 0);
+}
+
 TEST_F(StartStopTest, CaptureAutomationAtStart)
 {
     struct Case {
@@ -469,6 +513,16 @@ TEST_F(SendTest, LongStringsGoOutInSendBufferSizedWrites)
     engine->SendToPort(false, text);
     EXPECT_EQ(dce->written, text);
     EXPECT_EQ(dce->writeSizes, QList<int>({2048, 2048, 904}));
+}
+
+TEST_F(SendTest, WhatReachedTheDeviceIsShownWhenALaterWriteFails)
+{
+    start();
+    dce->writesBeforeFailure = 1;
+    EXPECT_THROW(engine->SendToPort(false, QByteArray(5000, 's')), EVaCommError);
+    EXPECT_EQ(dce->written.size(), 2048);
+    EXPECT_EQ(display.lines, QStringList({stamp() + " DCE: Tx -> " + QString(2048, 's')}));
+    EXPECT_EQ(capture, "\r\n" + display.lines.first());
 }
 
 TEST_F(SendTest, ClosedPortGetsNothing)

@@ -196,6 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"empty", "", "MapFile Could not be opened.", {}},
         ReadCase{"no declaration end", "<?xml version=\"1.0\"", "XML Headers not found", {}},
         ReadCase{"no packet", "<?xml version=\"1.0\"?>\r\n<metadata>", "Datapacket not found", {}},
+        ReadCase{"cells on one line without breaks",
+                 packet(row("<field name=\"Name\" value=\"abc\"/><field name=\"On\" value=\"t\"/>")), "",
+                 {"abc|True"}},
         ReadCase{"upper-case tags", replaced(replaced(packet(kOneRow), "<row>", "<ROW>"), "</row>", "</Row>"), "",
                  {"abc|True"}},
         ReadCase{"capitalised name attribute skips the cell",
@@ -261,6 +264,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "Datapacket not found", {}},
         ReadCase{"bad packet name", replaced(packet(kOneRow), "datapacket=\"datapacket\"", "datapacket=\"9x\""),
                  "Invalid DataPacket name --First char must be alphabetical", {}}));
+
+TEST(XMLDatasetReader, DeclarationAndPacketStartSetTheProperties)
+{
+    MemTable t;
+    XMLDataset ds;
+    ds.setDataSet(&t);
+    ds.setOptions(doHasRecordData);
+    QByteArray bytes = packet(kOneRow);
+    bytes.replace("<?xml version=\"1.0\" standalone=\"yes\"?>", "<?xml encoding=\" utf-8 \" standalone=\"no\"?>");
+    bytes.replace("datapacket=\"datapacket\"", "datapacket=\" Themes \"");
+    EXPECT_EQ(load(bytes, t, ds).error, "");
+    EXPECT_EQ(ds.xmlVersion(), "0.0") << "no version in the declaration";
+    EXPECT_EQ(ds.encoding(), XMLEncodingKind::UTF_8);
+    EXPECT_TRUE(ds.options() & doStandAlone) << "standalone counts whatever its value";
+    EXPECT_EQ(ds.packetName(), "themes");
+
+    // The next load replaces what the last one found.
+    bytes = packet(kOneRow);
+    bytes.replace("datapacket=\"datapacket\"", "datapacket=\"  \"");
+    EXPECT_EQ(load(bytes, t, ds).error, "");
+    EXPECT_EQ(ds.xmlVersion(), "1.0");
+    EXPECT_EQ(ds.encoding(), XMLEncodingKind::None);
+    EXPECT_EQ(ds.packetName(), "datapacket");
+}
 
 TEST(XMLDatasetReader, ThreeHundredColumnDefinitionsAreRefused)
 {

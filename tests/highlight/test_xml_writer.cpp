@@ -268,9 +268,25 @@ TEST(XMLDatasetWriter, CompressedFormatFailsAndWritesNothing)
     ds.setDataSet(&t);
     ds.setStorageFormat(StorageFormat::AsZip);
     EXPECT_FLOAT_EQ(ds.packetVersion(), 2.2f);
-    EXPECT_THROW(ds.saveToFile(path), EXMLDatasetError);
+    const std::string refused = "The compressed storage format is not available; nothing was written";
+    try {
+        ds.saveToFile(path);
+        ADD_FAILURE() << "the compressed format was accepted";
+    } catch (const EXMLDatasetError& e) {
+        EXPECT_EQ(e.what(), refused);
+    }
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // An existing file stays as it was, and a stream gets no byte.
+    test::writeFile(path, "old packet");
+    EXPECT_THROW(ds.saveToFile(path), EXMLDatasetError);
+    EXPECT_EQ(test::readFile(path), "old packet");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"HTheme.XML"});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_THROW(ds.saveToStream(&buffer), EXMLDatasetError);
+    EXPECT_EQ(buffer.size(), 0);
 }
 
 TEST(XMLDatasetWriter, FailedSaveKeepsTheOldFile)

@@ -1,11 +1,14 @@
 #include "ui/DeviceParametersDialog.h"
 
 #include "engine/FakeSerialPort.h"
+#include "engine/PortMap.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -164,6 +168,68 @@ TEST_F(DeviceParametersDialogTest, ListsOfferTheirItemsInOrder)
     EXPECT_EQ(Child<QAction>(&dialog, "btnSwap")->toolTip(), QStringLiteral("Swap DTE and DCE parameters"));
 }
 
+TEST_F(DeviceParametersDialogTest, PanelsLabelsAndToolBarOrder)
+{
+    TfrmDeviceParameters dialog(nullptr, dte, dce, settings);
+    QStringList titles;
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>())
+        titles << box->title();
+    EXPECT_EQ(titles, QStringList({"DTE Parameters", "DCE Parameters", "Data terminator", "Data capture settings"}));
+
+    // The label in front of each list and the edit field.
+    const auto labelOf = [&](const char* name) {
+        QWidget* field = Child<QWidget>(&dialog, name);
+        auto* rows = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
+        auto* label = rows ? qobject_cast<QLabel*>(rows->labelForField(field)) : nullptr;
+        return label ? label->text() : QString();
+    };
+    const std::pair<const char*, const char*> labelled[] = {
+        {"cbxDCEMode", "Monitor mode"},    {"cbxDCEPortNum", "Port"},          {"cbxDTEBaudRate", "Baud rate"},
+        {"cbxDTEDataBits", "Data bits"},   {"cbxDTEParity", "Parity"},         {"cbxDTEStopBits", "Stop bits"},
+        {"cbxDCEFlowControl", "Flow control"}, {"cbxTerminator", "Terminator"}, {"edtTimeout", "Timeout (sec)"},
+        {"cbxCaptureFormat", "Format"},
+    };
+    for (const auto& [name, label] : labelled)
+        EXPECT_EQ(labelOf(name), QLatin1String(label)) << name;
+    const std::pair<const char*, const char*> captioned[] = {
+        {"chkDCEAssertDTR", "Assert DTR"},  {"chkDTEAssertRTS", "Assert RTS"},
+        {"chkDCEStripNulls", "Strip nulls"}, {"chkStripTerminator", "Strip terminator"},
+        {"chkUseTimeout", "Use timeout"},   {"chkTimeStamp", "Relative timestamp"},
+        {"chkCaptureLineStates", "Capture line states"},
+    };
+    for (const auto& [name, caption] : captioned)
+        EXPECT_EQ(Child<QCheckBox>(&dialog, name)->text(), QLatin1String(caption)) << name;
+    EXPECT_EQ(Child<QRadioButton>(&dialog, "radAppendToFile")->text(), QStringLiteral("Append to capture file"));
+    EXPECT_EQ(Child<QRadioButton>(&dialog, "radOverwriteFile")->text(), QStringLiteral("Overwrite capture file"));
+
+    QToolBar* bar = Child<QToolBar>(&dialog, "tbDeviceParameters");
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("Device Parameters tool bar"));
+    QStringList commands;
+    for (QAction* action : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        commands << (button && action->text().isEmpty() ? button->text() : action->text());
+    }
+    EXPECT_EQ(commands, QStringList({"Find", "Normalize", "Swap", "Accept", "Cancel"}));
+}
+
+TEST_F(DeviceParametersDialogTest, PortFieldsTakeSuggestionsAndDevicePaths)
+{
+    PortMap& map = PortMap::instance();
+    const QString path = QStringLiteral("/dev/quorvane-dialog-test-Path");
+    RunDialog([&](QWidget* dialog) {
+        QComboBox* dtePort = Child<QComboBox>(dialog, "cbxDTEPortNum");
+        EXPECT_EQ(dtePort->itemText(2), QStringLiteral("COM3 (") + map.devicePath(3) + QStringLiteral(")"));
+        dtePort->setCurrentIndex(2); // the user picks the third suggestion
+        TypePortText(dialog, "cbxDCEPortNum", path);
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDCEPortNum")->currentText(), path)
+            << "a device path keeps its letters as typed";
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    EXPECT_EQ(dte.PortNum(), 3);
+    EXPECT_EQ(map.devicePath(dce.PortNum()), path) << "the port map records the typed device";
+    map.setConfigured(dce.PortNum(), QString());
+}
+
 TEST_F(DeviceParametersDialogTest, AFailingPortTextKeepsTheDialogOpenAndSaysWhy)
 {
     RunDialog([this](QWidget* dialog) {
@@ -238,6 +304,8 @@ TEST_F(DeviceParametersDialogTest, PositionIsRememberedBetweenRuns)
         dialog.move(123, 77);
         dialog.reject();
     }
+    EXPECT_EQ(QSettings(QStringLiteral("Zebrik"), QStringLiteral("Quorvane")).value("DeviceParams/Position").toPoint(),
+              QPoint(123, 77));
     TfrmDeviceParameters again(nullptr, dte, dce, settings);
     EXPECT_EQ(again.pos(), QPoint(123, 77));
 }
