@@ -19,24 +19,26 @@ constexpr qint64 ReadBlockSize = 64 * 1024;
 enum SharingMarker : qint64 { MarkReads, MarkWrites, MarkDeniesRead, MarkDeniesWrite };
 constexpr qint64 MarkerBase = INT64_MAX - 16;
 
-bool LockMarker(int fd, SharingMarker marker)
+struct flock MarkerLock(short type, SharingMarker marker)
 {
     struct flock lock {};
-    lock.l_type = F_RDLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = MarkerBase + marker;
     lock.l_len = 1;
+    return lock;
+}
+
+bool LockMarker(int fd, SharingMarker marker)
+{
+    struct flock lock = MarkerLock(F_RDLCK, marker);
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // True when another open file holds the marker.
 bool MarkerHeldElsewhere(int fd, SharingMarker marker)
 {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = MarkerBase + marker;
-    lock.l_len = 1;
+    struct flock lock = MarkerLock(F_WRLCK, marker);
     if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
         return false;
     return lock.l_type != F_UNLCK;
@@ -116,6 +118,12 @@ void TASCIIFileReader::Open()
     m_pos = 0;
     DropReadBuffer();
     if (!AcquireSharing(reads, writes)) {
+        // The markers taken on the way must go with the refused file, or
+        // they would keep refusing others after the holder has closed.
+        if (m_lockFd >= 0) {
+            ::close(m_lockFd);
+            m_lockFd = -1;
+        }
         ::close(m_fd);
         m_fd = -1;
         m_openError = QStringLiteral("Locked by another program");

@@ -45,7 +45,9 @@ void CaptureController::btnOpenCaptureFileClick()
         m_engine.Hooks().ShowSendPanel(false);
     if (!m_chooseFile)
         return;
-    const QString chosen = m_chooseFile(m_captureFile.FileName(), ProgramFolder::Path());
+    // Like the project dialogs: the user's folder when the program's cannot
+    // be written, so that a file named there can be created.
+    const QString chosen = m_chooseFile(m_captureFile.FileName(), ProgramFolder::WritableFolder());
     if (!chosen.isEmpty())
         OpenCaptureFile(chosen);
 }
@@ -232,17 +234,6 @@ void CaptureController::btnAddAnnotationClick(const QString& memoText)
     for (const QString& line : lines) {
         m_engine.AddDisplayLine(line);
         m_engine.AppendCaptureText(QStringLiteral("\r\n//* ") + line);
-    }
-}
-
-void CaptureController::btnSaveTraceClick(bool checked)
-{
-    m_engine.SetEmbedTrace(checked);
-    try {
-        IniFile config(ProgramFolder::ConfigIniWritePath());
-        config.WriteBool(QStringLiteral("Config"), QStringLiteral("EmbedTrace"), checked);
-    } catch (const EIniFileError& error) {
-        Report(QString::fromStdString(error.what()));
     }
 }
 

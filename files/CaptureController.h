@@ -75,9 +75,6 @@ public:
     // included, to the display and as a "//* " record. A memo ending in a
     // line break has no empty last line.
     void btnAddAnnotationClick(const QString& memoText);
-    // "Save action trace to capture file": takes effect at once and is kept
-    // in CONFIG.INI as EmbedTrace.
-    void btnSaveTraceClick(bool checked);
 
     // The capture file's companion: the extension replaced by ".cfg", or
     // ".cfg" appended when the name has none.

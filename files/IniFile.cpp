@@ -322,6 +322,9 @@ void IniFile::Commit(QStringList newLines)
     bool written = !m_unreadable;
     if (written) {
         QSaveFile file(m_path);
+        // A file the user may write in a folder they may not (a shared
+        // project folder) is written in place rather than refused.
+        file.setDirectWriteFallback(true);
         written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     }
     if (!written)

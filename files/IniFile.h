@@ -21,7 +21,9 @@
 // The file's text is read once, when the object is made. Every write goes
 // straight to disk, as the platform's profile functions do, so a save that
 // fails half-way keeps the keys written before the failure. Each write
-// replaces the file atomically: a failed write leaves the old file whole.
+// replaces the file atomically: a failed write leaves the old file whole
+// (except for a writable file in a folder that cannot take a new file,
+// which is written in place).
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,6 @@
 #include "engine/PortTypes.h"
 #include "engine/TopLevelError.h"
 #include "engine/UserMessage.h"
-#include "files/IniFile.h"
 #include "ui/MessagePresenter.h"
 
 #include <QPointer>
@@ -36,10 +35,10 @@ void InstallWindowErrorHandler(QWidget* owner)
             ShowMessage(parent, QString::fromLocal8Bit(e.what()));
         } catch (const EUserMessage& e) {
             ShowMessage(parent, QString::fromLocal8Bit(e.what()));
-        } catch (const EIniFileError& e) {
-            ShowMessage(parent, QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            // Every other error ends here without a message.
+            // Every other error ends here without a message; the commands
+            // whose failures the user must see (saving a configuration or
+            // the properties) show them themselves.
         }
     });
 }

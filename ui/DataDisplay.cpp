@@ -1,5 +1,7 @@
 #include "ui/DataDisplay.h"
 
+#include "ui/DesignFont.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QRegularExpression>
@@ -61,13 +63,8 @@ private:
 };
 
 TDataDisplay::TDataDisplay(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : TLineView(QStringLiteral("lbxComms"), DefaultFont(), parent)
 {
-    setObjectName(QStringLiteral("lbxComms"));
-    setReadOnly(true);
-    setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setFont(DefaultFont());
     document()->setDocumentMargin(2);
     SetDisplayOnly(true);
 }
@@ -76,42 +73,21 @@ TDataDisplay::~TDataDisplay() = default;
 
 QFont TDataDisplay::DefaultFont()
 {
-    // Courier New where present, else the first fixed-pitch family at hand.
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QStringList candidates = {QStringLiteral("Courier New"), fixed.family(), QStringLiteral("DejaVu Sans Mono"),
-                                    QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS")};
-    QFont font = fixed;
-    for (const QString& family : candidates) {
-        if (QFontDatabase::families().contains(family) && QFontDatabase::isFixedPitch(family)) {
-            font = QFont(family);
-            break;
-        }
-    }
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPointSize(8);
-    return font;
-}
-
-QTextCursor TDataDisplay::EndCursor()
-{
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    return cursor;
+    // "Liberation Mono" has the measures of "Courier New".
+    return DesignFont({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                       QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Nimbus Mono PS")},
+                      QFontDatabase::systemFont(QFontDatabase::FixedFont), QFont::TypeWriter);
 }
 
 void TDataDisplay::AddLine(const QString& text)
 {
-    QTextCursor cursor = EndCursor();
-    if (m_count > 0)
-        cursor.insertBlock();
-    cursor.insertText(text);
-    ++m_count;
+    AppendLine(text);
 }
 
 void TDataDisplay::AppendToLastLine(const QString& text)
 {
-    if (m_count == 0) {
-        AddLine(text);
+    if (LineCount() == 0) {
+        AppendLine(text);
         return;
     }
     EndCursor().insertText(text);
@@ -119,38 +95,12 @@ void TDataDisplay::AppendToLastLine(const QString& text)
 
 void TDataDisplay::DeleteFirstLine()
 {
-    if (m_count == 0)
-        return;
-    if (m_count == 1) {
-        Clear();
-        return;
-    }
-    QTextCursor cursor(document()->firstBlock());
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    --m_count;
+    RemoveFirstLine();
 }
 
 QString TDataDisplay::LastLine() const
 {
-    return m_count == 0 ? QString() : document()->lastBlock().text();
-}
-
-QString TDataDisplay::Line(int index) const
-{
-    if (index < 0 || index >= m_count)
-        return QString();
-    return document()->findBlockByNumber(index).text();
-}
-
-QStringList TDataDisplay::Lines() const
-{
-    QStringList lines;
-    if (m_count == 0)
-        return lines;
-    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
-        lines << block.text();
-    return lines;
+    return LineCount() == 0 ? QString() : document()->lastBlock().text();
 }
 
 void TDataDisplay::BeginUpdate()
@@ -203,11 +153,7 @@ void TDataDisplay::SetDisplayOnly(bool on)
 
 void TDataDisplay::Clear()
 {
-    // Through a cursor, so that a clear inside an update joins its edit block.
-    QTextCursor cursor(document());
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    m_count = 0;
+    RemoveAllLines();
 }
 
 void TDataDisplay::SetKeywords(const QList<DisplayKeyword>& keywords)

@@ -7,11 +7,11 @@
 // they are shown.
 
 #include "engine/DisplaySink.h"
+#include "ui/LineView.h"
 
 #include <QColor>
 #include <QFont>
 #include <QList>
-#include <QPlainTextEdit>
 
 namespace qv {
 
@@ -25,7 +25,7 @@ struct DisplayKeyword {
     bool underline = false;
 };
 
-class TDataDisplay : public QPlainTextEdit, public DisplaySink {
+class TDataDisplay : public TLineView, public DisplaySink {
     Q_OBJECT
 public:
     explicit TDataDisplay(QWidget* parent = nullptr);
@@ -35,7 +35,7 @@ public:
     void AddLine(const QString& text) override;
     void AppendToLastLine(const QString& text) override;
     void DeleteFirstLine() override;
-    int Count() const override { return m_count; }
+    int Count() const override { return LineCount(); }
     QString LastLine() const override;
     void BeginUpdate() override;
     void EndUpdate() override;
@@ -44,22 +44,17 @@ public:
     void Clear() override;
 
     bool DisplayOnly() const { return m_displayOnly; }
-    QString Line(int index) const;
-    QStringList Lines() const;
 
     // Replaces the keyword list and colours the whole text again; an empty
     // list removes all colouring.
     void SetKeywords(const QList<DisplayKeyword>& keywords);
     const QList<DisplayKeyword>& Keywords() const { return m_keywords; }
 
-    // "Courier New" where the system has it, otherwise the system's
-    // fixed-pitch family; 8 points.
+    // "Courier New" where the system has it, otherwise a fixed-pitch family;
+    // 8 points.
     static QFont DefaultFont();
 
 private:
-    QTextCursor EndCursor();
-
-    int m_count = 0;
     int m_updateDepth = 0;
     bool m_scrollPending = false;
     bool m_displayOnly = false;

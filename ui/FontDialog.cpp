@@ -1,41 +1,108 @@
 #include "ui/FontDialog.h"
 
+#include "ui/ColorBox.h"
+
+#include <QLayout>
+#include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
-#include <memory>
-
 namespace qv {
+namespace {
 
-std::unique_ptr<QFontDialog> MakeFontDialog(QWidget* parent, const QFont& font,
-                                            const std::function<void(const QFont&)>& apply)
+// The dialog finds a font's style in its list by name and calls a plain font
+// "Normal"; in a family whose plain face is named otherwise ("Book", say) it
+// would open on the first style of the list, often an oblique one. So the
+// font is named by its own family's style.
+QFont WithStyleName(QFont font)
 {
-    auto dialog = std::make_unique<QFontDialog>(font, parent);
-    // The native dialog has no room for an extra button.
-    dialog->setOption(QFontDialog::DontUseNativeDialog);
-    if (auto* buttons = dialog->findChild<QDialogButtonBox*>()) {
-        QPushButton* applyButton = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::ApplyRole);
-        applyButton->setObjectName(QStringLiteral("btnApply"));
-        QFontDialog* raw = dialog.get();
-        QObject::connect(applyButton, &QPushButton::clicked, raw, [raw, apply] {
-            if (apply)
-                apply(raw->currentFont());
-        });
+    if (!font.styleName().isEmpty())
+        return font;
+    for (const QString& style : QFontDatabase::styles(font.family())) {
+        const QFont face = QFontDatabase::font(font.family(), style, font.pointSize());
+        if (face.style() == font.style() && face.weight() == font.weight()) {
+            font.setStyleName(style);
+            break;
+        }
     }
-    return dialog;
+    return font;
 }
 
-QPushButton* ApplyButtonOf(QFontDialog& dialog)
+void SetTextColour(QWidget& widget, const QColor& colour)
 {
-    return dialog.findChild<QPushButton*>(QStringLiteral("btnApply"));
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Text, colour);
+    widget.setPalette(palette);
 }
 
-void RunFontDialog(QWidget* parent, const QFont& font, const std::function<void(const QFont&)>& apply)
+} // namespace
+
+TFontDialog::TFontDialog(const TFontChoice& start, FontApply apply, QWidget* parent)
+    : QFontDialog(WithStyleName(start.font), parent)
+    , m_apply(std::move(apply))
 {
-    auto dialog = MakeFontDialog(parent, font, apply);
-    if (dialog->exec() == QDialog::Accepted && apply)
-        apply(dialog->selectedFont());
+    setObjectName(QStringLiteral("FontDialog1"));
+    // The native dialog has no room for the colour or an extra button.
+    setOption(QFontDialog::DontUseNativeDialog);
+
+    cbxColor = new TColorBox(this);
+    cbxColor->setObjectName(QStringLiteral("cbxColor"));
+    cbxColor->SetColor(TColorFromColor(start.color));
+    // "&Cancel" has the C.
+    auto* colourLabel = new QLabel(QStringLiteral("Co&lour:"), this);
+    colourLabel->setBuddy(cbxColor);
+    // The colour goes with the other effects, under "Underline".
+    QLayout* host = layout();
+    if (const auto* effect = findChild<QCheckBox*>(); effect && effect->parentWidget()->layout())
+        host = effect->parentWidget()->layout();
+    host->addWidget(colourLabel);
+    host->addWidget(cbxColor);
+    connect(cbxColor, &QComboBox::currentIndexChanged, this, &TFontDialog::ShowColourInSample);
+    ShowColourInSample();
+
+    if (auto* buttons = findChild<QDialogButtonBox*>()) {
+        btnApply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::ApplyRole);
+        btnApply->setObjectName(QStringLiteral("btnApply"));
+        connect(btnApply, &QPushButton::clicked, this, &TFontDialog::FontDialog1Apply);
+    }
+}
+
+TFontChoice TFontDialog::CurrentChoice() const
+{
+    return {currentFont(), ColorFromTColor(cbxColor->Color())};
+}
+
+TFontChoice TFontDialog::SelectedChoice() const
+{
+    return {selectedFont(), ColorFromTColor(cbxColor->Color())};
+}
+
+void TFontDialog::FontDialog1Apply()
+{
+    if (m_apply)
+        m_apply(CurrentChoice());
+}
+
+void TFontDialog::ShowColourInSample()
+{
+    if (auto* sample = findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit")))
+        SetTextColour(*sample, ColorFromTColor(cbxColor->Color()));
+}
+
+void RunFontDialog(QWidget* parent, const TFontChoice& start, const FontApply& apply)
+{
+    TFontDialog dialog(start, apply, parent);
+    if (dialog.exec() == QDialog::Accepted && apply)
+        apply(dialog.SelectedChoice());
+}
+
+void GiveFont(QWidget& panel, const TFontChoice& choice)
+{
+    panel.setFont(choice.font);
+    SetTextColour(panel, choice.color);
 }
 
 } // namespace qv

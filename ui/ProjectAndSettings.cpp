@@ -53,11 +53,13 @@ TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
         SaveEmbedTrace(ini, checked);
     };
     commands.mniFontClick = [this] {
-        RunFontDialog(&m_window, m_window.lbxComms().font(), [this](const QFont& font) {
-            m_window.AnnotationMemo().setFont(font);
-            m_window.lbxComms().setFont(font);
-            m_window.Memo1().setFont(font);
-        });
+        const TDataDisplay& display = m_window.lbxComms();
+        RunFontDialog(&m_window, {display.font(), display.palette().color(QPalette::Text)},
+                      [this](const TFontChoice& choice) {
+                          GiveFont(m_window.AnnotationMemo(), choice);
+                          GiveFont(m_window.lbxComms(), choice);
+                          GiveFont(m_window.Memo1(), choice);
+                      });
     };
 
     LoadPortMap(ConfigIniForReading(), PortMap::instance());

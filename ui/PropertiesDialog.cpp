@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,13 +21,6 @@
 
 namespace qv {
 namespace {
-
-QIcon Swatch(const QColor& color)
-{
-    QPixmap pixmap(16, 12);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
 
 template <typename Sink>
 void DeleteLinesAbove(Sink& sink, int limit)
@@ -40,40 +32,6 @@ void DeleteLinesAbove(Sink& sink, int limit)
 }
 
 } // namespace
-
-QColor ColorFromTColor(TColor color)
-{
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
-TColor TColorFromColor(const QColor& color)
-{
-    return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
-}
-
-TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
-{
-    for (const QString& name : QColor::colorNames()) {
-        const QColor color = QColor::fromString(name);
-        addItem(Swatch(color), name, TColorFromColor(color));
-    }
-}
-
-void TColorBox::SetColor(TColor color)
-{
-    int index = findData(color);
-    if (index < 0) {
-        const QColor qcolor = ColorFromTColor(color);
-        insertItem(0, Swatch(qcolor), qcolor.name(), color);
-        index = 0;
-    }
-    setCurrentIndex(index);
-}
-
-TColor TColorBox::Color() const
-{
-    return TColor(currentData().toInt());
-}
 
 TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent)
 {

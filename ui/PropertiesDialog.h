@@ -6,9 +6,8 @@
 // "Config" of CONFIG.INI.
 
 #include "files/GlobalSettings.h"
+#include "ui/ColorBox.h"
 
-#include <QColor>
-#include <QComboBox>
 #include <QDialog>
 
 #include <functional>
@@ -24,20 +23,6 @@ namespace qv {
 class DisplaySink;
 class MonitorEngine;
 class TraceSink;
-
-// Operating-system colour values (red in the low byte) and Qt colours.
-QColor ColorFromTColor(TColor color);
-TColor TColorFromColor(const QColor& color);
-
-// A colour picker offering the named colours; a colour that has no name is
-// listed by its "#rrggbb" value so that it survives the dialog.
-class TColorBox : public QComboBox {
-    Q_OBJECT
-public:
-    explicit TColorBox(QWidget* parent = nullptr);
-    void SetColor(TColor color);
-    TColor Color() const;
-};
 
 class TfrmProperties : public QDialog {
     Q_OBJECT

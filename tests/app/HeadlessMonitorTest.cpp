@@ -3,6 +3,8 @@
 // pseudo-terminal pairs standing for the cables to the DTE and DCE devices.
 // The test plays both devices at the far ends of the pairs.
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -29,27 +31,13 @@ static void PrintTo(const QStringList& arguments, std::ostream* out)
 
 namespace {
 
+using namespace qv::test;
+
 constexpr int WaitMs = 20000;   // generous: a loaded CI machine
 
 QByteArray ReadFixture(const QString& name)
 {
-    QFile file(QStringLiteral(QV_FIXTURE_DIR "/app/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "missing fixture " << name.toStdString();
-    return file.readAll();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    return FixtureBytes(QStringLiteral("app"), name);
 }
 
 // Relative time stamps depend on timing: the stamp of each line ("12.345 DTE: ")
@@ -244,10 +232,10 @@ TEST_P(HeadlessExchange, ForwardsPrintsLinesAsTheyCompleteAndCapturesByteForByte
     const CaptureCase& c = GetParam();
     PtyPair dte, dce;
     HeadlessRun run;
-    WriteFile(run.Path(QStringLiteral("exchange.ccf")),
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")),
               Project({{"AppendToFile=0", c.appendToFile ? "AppendToFile=1" : "AppendToFile=0"}}));
     if (!c.before.isEmpty())
-        WriteFile(run.Path(QStringLiteral("exchange.cap")), c.before);
+        WriteBytes(run.Path(QStringLiteral("exchange.cap")), c.before);
 
     run.Start({"--headless", "--project", "exchange.ccf", "--capture", "exchange.cap", "--port",
                "7=" + dte.SlavePath(), "--port", "8=" + dce.SlavePath()});
@@ -267,8 +255,8 @@ TEST_P(HeadlessExchange, ForwardsPrintsLinesAsTheyCompleteAndCapturesByteForByte
 
     const QByteArray fixture = ReadFixture(QStringLiteral("exchange.cap"));
     const QByteArray kept = c.appendToFile ? c.before : QByteArray();
-    EXPECT_EQ(MaskStamps(ReadFile(run.Path(QStringLiteral("exchange.cap")))), MaskStamps(kept + fixture));
-    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("exchange.cfg"))), EmptyCompanion);
+    EXPECT_EQ(MaskStamps(ReadBytes(run.Path(QStringLiteral("exchange.cap")))), MaskStamps(kept + fixture));
+    EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("exchange.cfg"))), EmptyCompanion);
 
     // Standard output is the display: in append mode the old lines first,
     // as read back from the file (its empty first line included).
@@ -294,7 +282,7 @@ TEST_P(HeadlessSignalStop, FlushesThePartialLineToOutputAndCaptureFile)
 {
     PtyPair dte, dce;
     HeadlessRun run;
-    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project());
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
     run.Start({"--headless", "--project", "exchange.ccf", "--capture", "partial.cap", "--port",
                "7=" + dte.SlavePath(), "--port", "8=" + dce.SlavePath()});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
@@ -306,10 +294,10 @@ TEST_P(HeadlessSignalStop, FlushesThePartialLineToOutputAndCaptureFile)
     run.Signal(GetParam());
     ASSERT_EQ(run.Finish(), 0) << run.Collect().Err.toStdString();
     EXPECT_TRUE(run.Collect().Out.endsWith(" DTE: Rx -> par\n")) << run.Collect().Out.toStdString();
-    const QByteArray capture = MaskStamps(ReadFile(run.Path(QStringLiteral("partial.cap"))));
+    const QByteArray capture = MaskStamps(ReadBytes(run.Path(QStringLiteral("partial.cap"))));
     EXPECT_TRUE(capture.endsWith("*************************************\r\n#.### DTE: Rx -> par"))
         << capture.right(80).toStdString();
-    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("partial.cfg"))), EmptyCompanion);
+    EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("partial.cfg"))), EmptyCompanion);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalStop, ::testing::Values(SIGINT, SIGTERM),
@@ -320,7 +308,7 @@ TEST(HeadlessMonitor, PrintsAnUnterminatedLineWhenTheNextLineBegins)
 {
     PtyPair dte, dce;
     HeadlessRun run;
-    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project({{"Terminator=1", "Terminator=0"}}));
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project({{"Terminator=1", "Terminator=0"}}));
     run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.SlavePath(),
                "--port", "8=" + dce.SlavePath()});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
@@ -352,7 +340,7 @@ TEST(HeadlessMonitor, RunsTheLastUsedConfigurationForitsSecondsAndNeverWritesCon
                               "[DTE]\r\nPort=7\r\nMode=1\r\n[DCE]\r\nPort=8\r\nMode=2\r\n"
                               "[Capture]\r\nRelativeTimeStamp=1\r\n"
                               "[SourceMonitor]\r\nTerminator=1\r\nStripTerminator=1\r\n";
-    WriteFile(run.Path(QStringLiteral("CONFIG.INI")), config);
+    WriteBytes(run.Path(QStringLiteral("CONFIG.INI")), config);
 
     // --port overrides the "Ports" entry for this run.
     run.Start({"--headless", "--capture", "c.cap", "--port", "8=" + dce.SlavePath(), "--seconds", "6"});
@@ -368,9 +356,9 @@ TEST(HeadlessMonitor, RunsTheLastUsedConfigurationForitsSecondsAndNeverWritesCon
     EXPECT_EQ(dte.Receive(1, 200), QByteArray());
 
     EXPECT_EQ(run.Finish(), 0) << "stops by itself after --seconds";
-    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("CONFIG.INI"))), config);
+    EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("CONFIG.INI"))), config);
     EXPECT_EQ(run.Files(), QStringList({"CONFIG.INI", "c.cap", "c.cfg", "dte-link", "quorvane"}));
-    EXPECT_TRUE(MaskStamps(ReadFile(run.Path(QStringLiteral("c.cap"))))
+    EXPECT_TRUE(MaskStamps(ReadBytes(run.Path(QStringLiteral("c.cap"))))
                     .endsWith("\r\n#.### DTE: Rx -> hi<1>\r\n#.### DCE: Rx -> no"));
 }
 
@@ -380,14 +368,14 @@ TEST(HeadlessMonitor, APortThatCannotBeOpenedGivesItsMessageAndStatusOne)
 {
     PtyPair dte;
     HeadlessRun run;
-    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project());
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
     const int status = run.Execute({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port",
                                     "7=" + dte.SlavePath(), "--port", "8=/nonexistent/ttyQV8"});
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(run.Collect().Err.contains("Can't open specified device COM8 (/nonexistent/ttyQV8)"))
         << run.Collect().Err.toStdString();
     // The start was undone: the capture file is closed with its companion.
-    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("c.cfg"))), EmptyCompanion);
+    EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("c.cfg"))), EmptyCompanion);
 }
 
 TEST(HeadlessMonitor, ACaptureFileThatCannotBeCreatedStopsBeforeTheStart)
@@ -403,7 +391,7 @@ TEST(HeadlessMonitor, ADeviceThatVanishesEndsTheRunWithEverythingCaptured)
 {
     PtyPair dte, dce;
     HeadlessRun run;
-    WriteFile(run.Path(QStringLiteral("exchange.ccf")), Project());
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
     run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.SlavePath(),
                "--port", "8=" + dce.SlavePath()});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
@@ -416,8 +404,8 @@ TEST(HeadlessMonitor, ADeviceThatVanishesEndsTheRunWithEverythingCaptured)
     EXPECT_TRUE(run.Collect().Err.contains("Device COM7 (" + dte.SlavePath().toLocal8Bit() + ") was disconnected"))
         << run.Collect().Err.toStdString();
     EXPECT_TRUE(run.Collect().Out.endsWith(" DTE: Rx -> abc\n"));
-    EXPECT_TRUE(MaskStamps(ReadFile(run.Path(QStringLiteral("c.cap")))).endsWith("\r\n#.### DTE: Rx -> abc"));
-    EXPECT_EQ(ReadFile(run.Path(QStringLiteral("c.cfg"))), EmptyCompanion);
+    EXPECT_TRUE(MaskStamps(ReadBytes(run.Path(QStringLiteral("c.cap")))).endsWith("\r\n#.### DTE: Rx -> abc"));
+    EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("c.cfg"))), EmptyCompanion);
 }
 
 // --- The command line --------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "files/ASCIIFileReader.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,22 +15,16 @@
 namespace qv {
 namespace {
 
+using namespace test;
+
 class ASCIIFileReaderTest : public ::testing::Test {
 protected:
     QString PathOf(const QString& name) const { return m_dir.filePath(name); }
 
     QString WriteFile(const QString& name, const QByteArray& content) const
     {
-        QFile file(PathOf(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return file.fileName();
-    }
-
-    static QByteArray Contents(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        WriteBytes(PathOf(name), content);
+        return PathOf(name);
     }
 
     static void OpenWith(TASCIIFileReader& reader, const QString& path, TOpenMode mode,
@@ -140,7 +135,7 @@ TEST_F(ASCIIFileReaderTest, ErrorTextsNameTheFile)
             EXPECT_EQ(QString::fromStdString(error.what()), c.message);
         }
     }
-    EXPECT_EQ(Contents(path), "x");
+    EXPECT_EQ(ReadBytes(path), "x");
 }
 
 TEST_F(ASCIIFileReaderTest, OpenModes)
@@ -167,7 +162,7 @@ TEST_F(ASCIIFileReaderTest, OpenModes)
     OpenWith(reader, existing, omRead);
     ASSERT_TRUE(reader.Active());
     EXPECT_THROW(reader.WriteText(QStringLiteral("no")), EASCIIFileError);
-    EXPECT_EQ(Contents(existing), "old");
+    EXPECT_EQ(ReadBytes(existing), "old");
 
     OpenWith(reader, PathOf(QStringLiteral("no/such/folder.cap")), omCreateWrite);
     EXPECT_FALSE(reader.Active());
@@ -197,20 +192,20 @@ TEST_F(ASCIIFileReaderTest, WritingAtThePositionRewriteAndTruncate)
     OpenWith(reader, path, omReadWrite);
     ReadAllLines(reader);
     reader.WriteText(QStringLiteral("\r\nappended"));
-    EXPECT_EQ(Contents(path), "\r\nline one\r\nline two\r\nappended");
+    EXPECT_EQ(ReadBytes(path), "\r\nline one\r\nline two\r\nappended");
     EXPECT_EQ(reader.Position(), reader.Size());
 
     reader.Reset();
     EXPECT_EQ(reader.ReadLn(), QString());
     reader.Truncate();
-    EXPECT_EQ(Contents(path), "\r\n");
+    EXPECT_EQ(ReadBytes(path), "\r\n");
     EXPECT_TRUE(reader.Eof());
 
     reader.Rewrite();
     EXPECT_EQ(reader.Size(), 0);
     reader.WriteText(QStringLiteral("\r\nfresh"));
     reader.SetActive(false);
-    EXPECT_EQ(Contents(path), "\r\nfresh");
+    EXPECT_EQ(ReadBytes(path), "\r\nfresh");
 }
 
 TEST_F(ASCIIFileReaderTest, RefusedWriteRaisesTheSystemReason)
@@ -265,6 +260,32 @@ TEST_F(ASCIIFileReaderTest, SharingModesWithinOneProcess)
         OpenWith(opener, path, c.openerMode, c.openerShare);
         EXPECT_TRUE(opener.Active()) << "the lock ends with the holder";
     }
+}
+
+TEST_F(ASCIIFileReaderTest, ARefusedOpenerHoldsNoLocksAfterwards)
+{
+    // A write-only opener registers through a second descriptor; the refusal
+    // must release it too, even while the component itself stays alive.
+    const QString path = WriteFile(QStringLiteral("r.cap"), "x");
+    TASCIIFileReader holder;
+    OpenWith(holder, path, omRead, smDenyNone);
+    ASSERT_TRUE(holder.Active());
+    TASCIIFileReader refused;
+    OpenWith(refused, path, omWrite, smExclusive);
+    ASSERT_FALSE(refused.Active());
+    holder.SetActive(false);
+
+    TASCIIFileReader later;
+    OpenWith(later, path, omRead, smDenyNone);
+    EXPECT_TRUE(later.Active()) << later.OpenError().toStdString();
+    later.SetActive(false);
+
+    // Trying again after the holder left succeeds, and closing frees it all.
+    refused.SetActive(true);
+    EXPECT_TRUE(refused.Active());
+    refused.SetActive(false);
+    OpenWith(later, path, omRead, smExclusive);
+    EXPECT_TRUE(later.Active());
 }
 
 TEST_F(ASCIIFileReaderTest, ExclusiveFileIsRefusedToASecondProcess)

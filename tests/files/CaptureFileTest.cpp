@@ -6,8 +6,8 @@
 #include "engine/MonitorEngine.h"
 #include "files/CaptureController.h"
 #include "files/CaptureHeader.h"
-#include "files/IniFile.h"
 #include "files/ProgramFolder.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,24 +22,11 @@
 namespace qv {
 namespace {
 
+using namespace test;
+
 QByteArray Fixture(const QString& name)
 {
-    QFile file(QStringLiteral(QV_FIXTURE_DIR "/files/capture/") + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
-}
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    return FixtureBytes(QStringLiteral("files/capture"), name);
 }
 
 // The engine on two scripted ports with a settable clock, the capture
@@ -119,7 +106,7 @@ TEST_F(CaptureFileTest, BothPortsActiveWithTerminator)
     dce().InjectBytes("OK\r");
     engine.ButtonCloseClick();
 
-    EXPECT_EQ(Contents(path), Fixture(QStringLiteral("both_active_cr.cap")));
+    EXPECT_EQ(ReadBytes(path), Fixture(QStringLiteral("both_active_cr.cap")));
     EXPECT_EQ(dce().written, QByteArray("ATZ\r")) << "capture does not hold up forwarding";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
@@ -156,7 +143,7 @@ TEST_F(CaptureFileTest, SourceSideGivesTwentyTwoLineHeaders)
     dte().InjectBytes("AT");    // no terminator yet: Stop flushes it first
     engine.ButtonCloseClick();
 
-    EXPECT_EQ(Contents(path), Fixture(QStringLiteral("dte_source_timeout.cap")));
+    EXPECT_EQ(ReadBytes(path), Fixture(QStringLiteral("dte_source_timeout.cap")));
 }
 
 TEST_F(CaptureFileTest, SourceWithoutTimeOutGivesTwentyOneLines)
@@ -180,7 +167,7 @@ TEST_F(CaptureFileTest, SourceWithoutTimeOutGivesTwentyOneLines)
     dte().InjectBytes("A\r");
     engine.ButtonCloseClick();
 
-    EXPECT_EQ(Contents(path), Fixture(QStringLiteral("dce_source_no_timeout.cap")));
+    EXPECT_EQ(ReadBytes(path), Fixture(QStringLiteral("dce_source_no_timeout.cap")));
 }
 
 TEST_F(CaptureFileTest, HeaderValueLines)
@@ -218,7 +205,7 @@ TEST_F(CaptureFileTest, HeaderValueLines)
 TEST_F(CaptureFileTest, AppendModeShowsOldLinesAndAddsAfterThem)
 {
     const QString path = PathOf(QStringLiteral("append.cap"));
-    WriteFile(path, Fixture(QStringLiteral("append_existing.cap")));
+    WriteBytes(path, Fixture(QStringLiteral("append_existing.cap")));
     settings().AppendToFile = true;
     displayLines() << QStringLiteral("shown before");
     traceLines() << QStringLiteral("traced before");
@@ -228,24 +215,24 @@ TEST_F(CaptureFileTest, AppendModeShowsOldLinesAndAddsAfterThem)
     EXPECT_EQ(traceLines(), QStringList{"traced before"});
     RunDteSession();
 
-    EXPECT_EQ(Contents(path), Fixture(QStringLiteral("append_expected.cap")));
+    EXPECT_EQ(ReadBytes(path), Fixture(QStringLiteral("append_expected.cap")));
 }
 
 TEST_F(CaptureFileTest, OverwriteModeEmptiesTheFileAtOpen)
 {
     const QString path = PathOf(QStringLiteral("overwrite.cap"));
-    WriteFile(path, Fixture(QStringLiteral("append_existing.cap")));
+    WriteBytes(path, Fixture(QStringLiteral("append_existing.cap")));
     settings().AppendToFile = false;
     displayLines() << QStringLiteral("shown before");
     traceLines() << QStringLiteral("traced before");
 
     capture.OpenCaptureFile(path);
-    EXPECT_EQ(Contents(path), QByteArray()) << "emptied before any port runs";
+    EXPECT_EQ(ReadBytes(path), QByteArray()) << "emptied before any port runs";
     EXPECT_TRUE(displayLines().isEmpty());
     EXPECT_TRUE(traceLines().isEmpty());
     RunDteSession();
 
-    EXPECT_EQ(Contents(path), Fixture(QStringLiteral("overwrite_expected.cap")));
+    EXPECT_EQ(ReadBytes(path), Fixture(QStringLiteral("overwrite_expected.cap")));
 }
 
 TEST_F(CaptureFileTest, OpenedAndClosedWithoutStartIsEmptyWithItsCompanion)
@@ -256,18 +243,18 @@ TEST_F(CaptureFileTest, OpenedAndClosedWithoutStartIsEmptyWithItsCompanion)
     EXPECT_TRUE(capture.CaptureOn());
     capture.CloseCaptureFile();
 
-    EXPECT_EQ(Contents(path), QByteArray());
-    EXPECT_EQ(Contents(PathOf(QStringLiteral("quiet.cfg"))), Fixture(QStringLiteral("companion_new.cfg")));
+    EXPECT_EQ(ReadBytes(path), QByteArray());
+    EXPECT_EQ(ReadBytes(PathOf(QStringLiteral("quiet.cfg"))), Fixture(QStringLiteral("companion_new.cfg")));
 }
 
 TEST_F(CaptureFileTest, CompanionKeepsItsOtherContent)
 {
     engine.State().CurrentTheme = QStringLiteral("Ocean");
     const QString companion = PathOf(QStringLiteral("kept.cfg"));
-    WriteFile(companion, Fixture(QStringLiteral("companion_existing.cfg")));
+    WriteBytes(companion, Fixture(QStringLiteral("companion_existing.cfg")));
     capture.OpenCaptureFile(PathOf(QStringLiteral("kept.cap")));
     capture.CloseCaptureFile();
-    EXPECT_EQ(Contents(companion), Fixture(QStringLiteral("companion_updated.cfg")));
+    EXPECT_EQ(ReadBytes(companion), Fixture(QStringLiteral("companion_updated.cfg")));
 }
 
 TEST_F(CaptureFileTest, CompanionFileNames)
@@ -290,7 +277,7 @@ TEST_F(CaptureFileTest, AnnotationOfThreeLinesWithABlankMiddle)
     capture.btnAddAnnotationClick(QString());   // an empty memo adds nothing
     EXPECT_EQ(displayLines(), (QStringList{"first", "", "third"}));
     capture.CloseCaptureFile();
-    EXPECT_EQ(Contents(path), Fixture(QStringLiteral("annotation.cap")));
+    EXPECT_EQ(ReadBytes(path), Fixture(QStringLiteral("annotation.cap")));
 }
 
 TEST_F(CaptureFileTest, WindowTextsAndFileMenu)
@@ -341,7 +328,7 @@ TEST_F(CaptureFileTest, RecentFilesNewestFirstFiveAtMostIgnoringCase)
     EXPECT_EQ(capture.RecentFiles().first(), path);
     EXPECT_TRUE(capture.CaptureOn());
     capture.CloseCaptureFile();
-    EXPECT_EQ(Contents(path), QByteArray("\r\n//* kept"));
+    EXPECT_EQ(ReadBytes(path), QByteArray("\r\n//* kept"));
 }
 
 TEST_F(CaptureFileTest, CaptureAutomationAtStart)
@@ -378,7 +365,7 @@ TEST_F(CaptureFileTest, CaptureAutomationAtStart)
     engine.ButtonOpenClick();
     EXPECT_TRUE(capture.CaptureOn());
     engine.ButtonCloseClick();
-    EXPECT_EQ(Contents(chosen).count("* Comms setting : "), 2);
+    EXPECT_EQ(ReadBytes(chosen).count("* Comms setting : "), 2);
 }
 
 // --- What the user is told when the system refuses the file.
@@ -405,7 +392,7 @@ TEST_F(CaptureFileTest, FileThatCannotBeCreatedIsReportedAndCaptureStaysOff)
 TEST_F(CaptureFileTest, ExistingFileThatCannotBeOpenedIsReported)
 {
     const QString locked = PathOf(QStringLiteral("locked.cap"));
-    WriteFile(locked, "\r\nmine");
+    WriteBytes(locked, "\r\nmine");
     TASCIIFileReader otherInstance;
     otherInstance.SetFileName(locked);
     otherInstance.SetShareMode(smExclusive);
@@ -435,7 +422,7 @@ TEST_F(CaptureFileTest, ExistingFileThatCannotBeOpenedIsReported)
         DeliverMessages();
         EXPECT_EQ(errors, QStringList{"Unable to open capture file " + c.path + ": " + c.reason});
     }
-    EXPECT_EQ(Contents(locked), QByteArray("\r\nmine"));
+    EXPECT_EQ(ReadBytes(locked), QByteArray("\r\nmine"));
 }
 
 TEST_F(CaptureFileTest, CaptureFileIsHeldExclusivelyWhileOn)
@@ -491,7 +478,7 @@ TEST_F(CaptureFileTest, RefusedWriteIsReportedOnceAndCaptureClosesCleanly)
     EXPECT_EQ(dce().written, QByteArray("still forwarded"));
     EXPECT_EQ(displayLines().last(), QStringLiteral("10/12/03 14:05:33.123 DTE: Rx -> still forwarded"));
 
-    const QByteArray written = Contents(path);
+    const QByteArray written = ReadBytes(path);
     EXPECT_EQ(written.size(), 700);
     EXPECT_TRUE(written.startsWith(QByteArray("\r\n*************************************\r\n* Comms setting : DTE")));
     EXPECT_TRUE(QFile::exists(PathOf(QStringLiteral("full.cfg"))));
@@ -525,21 +512,9 @@ TEST_F(CaptureFileTest, UnwritableCompanionStillFinishesTheClose)
     EXPECT_EQ(disarmed, 1);
     EXPECT_FALSE(dte().Active()) << "Stop goes on to close the ports";
     EXPECT_FALSE(dce().Active());
-    EXPECT_EQ(Contents(path).count("* Comms setting : "), 2);
+    EXPECT_EQ(ReadBytes(path).count("* Comms setting : "), 2);
     DeliverMessages();
     EXPECT_EQ(errors, QStringList{QStringLiteral("Unable to write to ") + companion});
-}
-
-TEST_F(CaptureFileTest, SaveActionTraceIsKeptInConfigIni)
-{
-    capture.btnSaveTraceClick(true);
-    EXPECT_TRUE(engine.EmbedTrace());
-    EXPECT_TRUE(IniFile(ProgramFolder::ConfigIniReadPath()).ReadBool(QStringLiteral("Config"),
-                                                                      QStringLiteral("EmbedTrace"), false));
-    capture.btnSaveTraceClick(false);
-    EXPECT_FALSE(engine.EmbedTrace());
-    EXPECT_FALSE(IniFile(ProgramFolder::ConfigIniReadPath()).ReadBool(QStringLiteral("Config"),
-                                                                       QStringLiteral("EmbedTrace"), true));
 }
 
 TEST_F(CaptureFileTest, OpenCommandHidesTheSendPanelAndProposesTheLastFile)
@@ -559,6 +534,24 @@ TEST_F(CaptureFileTest, OpenCommandHidesTheSendPanelAndProposesTheLastFile)
     EXPECT_EQ(proposed, first);
     EXPECT_EQ(capture.CaptureFile().FileName(), PathOf(QStringLiteral("second.cap")));
     EXPECT_TRUE(capture.CaptureOn());
+}
+
+TEST_F(CaptureFileTest, OpenDialogStartsWhereFilesCanBeCreated)
+{
+    const QString userFolder = PathOf(QStringLiteral("user"));
+    ProgramFolder::SetUserPath(userFolder);
+    QStringList folders;
+    capture.SetFileChooser([&](const QString&, const QString& folder) {
+        folders << folder;
+        return QString();
+    });
+    for (const bool writable : {true, false}) {
+        ProgramFolder::SetWritableOverride(writable);
+        capture.btnOpenCaptureFileClick();
+    }
+    ProgramFolder::SetWritableOverride(std::nullopt);
+    ProgramFolder::SetUserPath(QString());
+    EXPECT_EQ(folders, (QStringList{ProgramFolder::Path(), userFolder + QLatin1Char('/')}));
 }
 
 } // namespace

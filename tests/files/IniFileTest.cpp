@@ -1,4 +1,5 @@
 #include "files/IniFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,31 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 QByteArray Fixture(const char* name)
 {
-    const QByteArray bytes = ReadBytes(QStringLiteral(QV_FIXTURE_DIR "/files/") + QLatin1String(name));
-    EXPECT_FALSE(bytes.isEmpty()) << "missing fixture " << name;
-    return bytes;
+    return FixtureBytes(QStringLiteral("files"), QLatin1String(name));
 }
 
 class IniFileTest : public ::testing::Test {
@@ -305,6 +294,68 @@ TEST_F(IniFileTest, ExistingFileThatCannotBeReadIsNeverOverwritten)
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + path);
     }
     EXPECT_EQ(ReadBytes(path + QStringLiteral("/inside")), QByteArray("data"));
+}
+
+namespace {
+
+// Runs check in a child process without root's right to write anywhere
+// (as "nobody" when the tests run as root); true when check returned true.
+bool AsUnprivilegedUser(const std::function<bool()>& check)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        bool passed = false;
+        try {
+            passed = check();
+        } catch (...) {
+            // Leaves the child here: it must never go on with the test run.
+        }
+        _exit(passed ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+TEST_F(IniFileTest, FilePermissionsDecideWhatCanBeWritten)
+{
+    // A folder others may enter but not write, holding a writable and a
+    // read-only file.
+    const QString folder = PathOf("shared");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString writable = folder + QStringLiteral("/open.ccf");
+    const QString readOnly = folder + QStringLiteral("/locked.ccf");
+    WriteBytes(writable, "[DTE]\r\nPort=1\r\n");
+    WriteBytes(readOnly, "[DTE]\r\nPort=1\r\n");
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(writable).constData(), 0666), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        IniFile ini(writable);
+        ini.WriteInteger(QStringLiteral("DTE"), QStringLiteral("Port"), 3);
+        return true;
+    })) << "a writable file in a read-only folder is written";
+    EXPECT_EQ(ReadBytes(writable), QByteArray("[DTE]\r\nPort=3\r\n"));
+
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        IniFile ini(readOnly);
+        try {
+            ini.WriteInteger(QStringLiteral("DTE"), QStringLiteral("Port"), 3);
+        } catch (const EIniFileError& e) {
+            return QString::fromUtf8(e.what()) == QStringLiteral("Unable to write to ") + readOnly;
+        }
+        return false;
+    })) << "a read-only file raises \"Unable to write to\"";
+    EXPECT_EQ(ReadBytes(readOnly), QByteArray("[DTE]\r\nPort=1\r\n"));
+
+    chmod(QFile::encodeName(folder).constData(), 0755);
 }
 
 TEST_F(IniFileTest, DeleteKeyAndEraseSectionRemoveOnlyTheirLines)

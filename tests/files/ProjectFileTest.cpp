@@ -4,6 +4,7 @@
 #include "files/ProgramFolder.h"
 #include "files/ProjectFile.h"
 #include "files/ProjectSession.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,34 +13,18 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 QString FixturePath(const char* name)
 {
-    return QStringLiteral(QV_FIXTURE_DIR "/files/project/") + QLatin1String(name);
+    return test::FixturePath(QStringLiteral("files/project"), QLatin1String(name));
 }
 
 QByteArray Fixture(const char* name)
 {
-    const QByteArray bytes = ReadBytes(FixturePath(name));
-    EXPECT_FALSE(bytes.isEmpty()) << "missing fixture " << name;
-    return bytes;
+    return FixtureBytes(QStringLiteral("files/project"), QLatin1String(name));
 }
 
 // The configuration of the fixtures new.ccf and new_config.ini: every key

@@ -3,6 +3,7 @@
 #include "files/IniFile.h"
 #include "files/ProgramFolder.h"
 #include "files/ProjectSession.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -11,23 +12,9 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
+using namespace qv::test;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // A session over fake ports whose hooks record what they were asked to do.
 class ProjectSessionTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -121,6 +122,19 @@ TEST(DataDisplayTest, DefaultFontIsAMonospaceFamilyAtEightPoints)
     if (QFontDatabase::families().contains("Courier New")) {
         EXPECT_EQ(font.family(), "Courier New");
     }
+}
+
+TEST(DataDisplayTest, TracePanelDefaultFontIsAProportionalSansFamilyAtEightPoints)
+{
+    const QFont font = TTracePanel::DefaultFont();
+    EXPECT_EQ(font.pointSize(), 8);
+    EXPECT_EQ(font.styleHint(), QFont::SansSerif);
+    EXPECT_FALSE(QFontDatabase::isFixedPitch(font.family())) << font.family().toStdString();
+    EXPECT_FALSE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    if (QFontDatabase::families().contains("Arial")) {
+        EXPECT_EQ(font.family(), "Arial");
+    }
+    EXPECT_EQ(TTracePanel().font(), font);
 }
 
 TEST(DataDisplayTest, KeywordsColourWholeWordsOnly)

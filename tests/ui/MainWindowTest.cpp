@@ -244,7 +244,7 @@ TEST(MainWindowTest, StartOnAPortThatCannotOpenShowsItsMessageAndReturnsTheButto
     EXPECT_FALSE(w->dpSendString()->isVisible());
 }
 
-TEST(MainWindowTest, TopLevelHandlerShowsPortUserAndSettingsErrorsAndDropsTheRest)
+TEST(MainWindowTest, TopLevelHandlerShowsPortAndUserErrorsAndDropsTheRest)
 {
     CaughtMessages messages;
     FakeWindow w;
@@ -254,8 +254,7 @@ TEST(MainWindowTest, TopLevelHandlerShowsPortUserAndSettingsErrorsAndDropsTheRes
     raise(EIniFileError("Unable to write to /x/CONFIG.INI"));
     raise(std::runtime_error("dropped"));
     raise(42);
-    EXPECT_EQ(messages.texts, QStringList({"Write error (5), Input/output error", "The capture file cannot be written.",
-                                           "Unable to write to /x/CONFIG.INI"}));
+    EXPECT_EQ(messages.texts, QStringList({"Write error (5), Input/output error", "The capture file cannot be written."}));
 }
 
 TEST(MainWindowTest, CommandHooksRunWhenFilledAndTheirErrorsEndAtTheHandler)

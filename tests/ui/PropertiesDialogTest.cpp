@@ -1,44 +1,32 @@
+#include "UiTestSupport.h"
+
 #include "engine/FakeSerialPort.h"
 #include "engine/MonitorEngine.h"
 #include "files/IniFile.h"
 #include "files/ProgramFolder.h"
+#include "ui/DataDisplay.h"
 #include "ui/DialogPlacement.h"
 #include "ui/FontDialog.h"
 #include "ui/MessagePresenter.h"
 #include "ui/PropertiesDialog.h"
+#include "ui/TracePanel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
-#include <QFontDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace qv;
+using qv::test::WhenModalShown;
 
 namespace {
-
-// Runs action on the modal dialog of type T once it is up.
-template <typename T>
-void WhenModalShown(const std::function<void(T&)>& action)
-{
-    QTimer::singleShot(0, [action] {
-        T* dialog = nullptr;
-        const bool shown = QTest::qWaitFor([&dialog] {
-            dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            return dialog != nullptr;
-        }, 5000);
-        if (shown)
-            action(*dialog);
-    });
-}
 
 class PropertiesDialogTest : public ::testing::Test {
 protected:
@@ -239,28 +227,85 @@ TEST_F(PropertiesDialogTest, HighlighterPlacementKeepsPositionAndStateUnderKestr
     EXPECT_TRUE(again.windowState() & Qt::WindowMaximized);
 }
 
-TEST(FontDialog, ApplyHandsOverTheCurrentFontAndOkTheChosenOne)
+TEST(FontDialog, ApplyHandsOverTheCurrentChoiceAndOkTheChosenOne)
 {
-    QFont start(QStringLiteral("Courier New"), 8);
-    QList<QFont> applied;
-    auto dialog = MakeFontDialog(nullptr, start, [&applied](const QFont& font) { applied << font; });
-    QPushButton* apply = ApplyButtonOf(*dialog);
-    ASSERT_NE(apply, nullptr);
-    QFont bigger = start;
+    const TFontChoice start{QFont(QStringLiteral("Courier New"), 8), QColor(Qt::black)};
+    QList<TFontChoice> applied;
+    const FontApply record = [&applied](const TFontChoice& choice) { applied << choice; };
+
+    TFontDialog dialog(start, record);
+    ASSERT_NE(dialog.btnApply, nullptr);
+    ASSERT_NE(dialog.cbxColor, nullptr);
+    EXPECT_TRUE(dialog.cbxColor->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.CurrentChoice().color, QColor(Qt::black)) << "preset to the given colour";
+    QFont bigger = start.font;
     bigger.setPointSize(14);
-    dialog->setCurrentFont(bigger);
-    apply->click();
+    dialog.setCurrentFont(bigger);
+    dialog.cbxColor->SetColor(TColorFromColor(QColor(Qt::blue)));
+    const auto* sample = dialog.findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(Qt::blue)) << "the sample shows the colour";
+    dialog.btnApply->click();
     ASSERT_EQ(applied.size(), 1);
-    EXPECT_EQ(applied[0].pointSize(), 14);
+    EXPECT_EQ(applied[0].font.pointSize(), 14);
+    EXPECT_EQ(applied[0].color, QColor(Qt::blue));
 
     applied.clear();
-    WhenModalShown<QFontDialog>([](QFontDialog& shown) {
+    WhenModalShown<TFontDialog>([](TFontDialog& shown) {
         QFont font = shown.currentFont();
         font.setPointSize(11);
         shown.setCurrentFont(font);
+        shown.cbxColor->SetColor(TColorFromColor(QColor(Qt::red)));
         shown.accept();
     });
-    RunFontDialog(nullptr, start, [&applied](const QFont& font) { applied << font; });
+    RunFontDialog(nullptr, start, record);
     ASSERT_EQ(applied.size(), 1);
-    EXPECT_EQ(applied[0].pointSize(), 11);
+    EXPECT_EQ(applied[0].font.pointSize(), 11);
+    EXPECT_EQ(applied[0].color, QColor(Qt::red));
+
+    applied.clear();
+    WhenModalShown<TFontDialog>([](TFontDialog& shown) { shown.reject(); });
+    RunFontDialog(nullptr, start, record);
+    EXPECT_TRUE(applied.isEmpty()) << "Cancel gives nothing";
+}
+
+TEST(FontDialog, OpensOnThePanelFontsAsTheyAre)
+{
+    for (const QFont& font : {TDataDisplay::DefaultFont(), TTracePanel::DefaultFont()}) {
+        SCOPED_TRACE(font.family().toStdString());
+        const TFontDialog dialog({font, QColor(Qt::black)}, {});
+        const QFont shown = dialog.CurrentChoice().font;
+        EXPECT_EQ(shown.family(), font.family());
+        EXPECT_EQ(shown.pointSize(), 8);
+        EXPECT_FALSE(shown.italic()) << "OK without a change keeps the plain face";
+        EXPECT_EQ(shown.weight(), font.weight());
+    }
+}
+
+TEST(FontDialog, FontColourAndPropertiesColoursKeepEachOther)
+{
+    QPlainTextEdit data;
+    QPlainTextEdit trace;
+    TPropertiesConfig config;
+    config.DataBGColor = TColorFromColor(QColor(Qt::yellow));
+    config.TraceFGColor = TColorFromColor(QColor(Qt::green));
+    config.TraceBGColor = TColorFromColor(QColor(Qt::cyan));
+    ApplyColours(data, trace, config);
+
+    QFont font(QStringLiteral("Courier New"), 12);
+    const TFontChoice choice{font, QColor(Qt::blue)};
+    GiveFont(data, choice);
+    GiveFont(trace, choice);
+    EXPECT_EQ(data.font().pointSize(), 12);
+    EXPECT_EQ(data.palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(data.palette().color(QPalette::Base), QColor(Qt::yellow)) << "the font leaves the background";
+    EXPECT_EQ(trace.palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(trace.palette().color(QPalette::Base), QColor(Qt::cyan));
+
+    // Properties OK afterwards: the trace text takes its colour again, the
+    // data display keeps the font's.
+    ApplyColours(data, trace, config);
+    EXPECT_EQ(data.palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(trace.palette().color(QPalette::Text), QColor(Qt::green));
+    EXPECT_EQ(trace.font().pointSize(), 12);
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 // Shared helpers of the window tests: a main window on two scripted ports,
-// the message presenter caught, and waiting with the event loop running.
+// the message presenter caught, waiting with the event loop running, and
+// working a modal dialog once it is up.
 
 #include "engine/FakeSerialPort.h"
 #include "ui/MainWindow.h"
 #include "ui/MessagePresenter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace qv::test {
@@ -27,6 +31,22 @@ bool WaitFor(Done done, int timeoutMs = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Runs action on the modal dialog of type T once it is up; call it before
+// the code that runs the dialog.
+template <typename T>
+void WhenModalShown(const std::function<void(T&)>& action)
+{
+    QTimer::singleShot(0, [action] {
+        T* dialog = nullptr;
+        const bool shown = QTest::qWaitFor([&dialog] {
+            dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            return dialog != nullptr;
+        }, 5000);
+        if (shown)
+            action(*dialog);
+    });
 }
 
 // Messages the program would have shown in a message box.

@@ -1,0 +1,27 @@
+#pragma once
+
+// The colour picker of the Properties and Font dialogs, and the conversions
+// between operating-system colour values and Qt colours.
+
+#include "files/GlobalSettings.h"
+
+#include <QColor>
+#include <QComboBox>
+
+namespace qv {
+
+// Operating-system colour values (red in the low byte) and Qt colours.
+QColor ColorFromTColor(TColor color);
+TColor TColorFromColor(const QColor& color);
+
+// A colour picker offering the named colours; a colour that has no name is
+// listed by its "#rrggbb" value so that it survives the dialog.
+class TColorBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TColorBox(QWidget* parent = nullptr);
+    void SetColor(TColor color);
+    TColor Color() const;
+};
+
+} // namespace qv
