@@ -621,34 +621,37 @@ void MonitorEngine::Comm1TxEmpty(SerialPort& sender)
            s.TraceActions && s.CaptureLineStates);
 }
 
-void MonitorEngine::DTECommsRx80Full(SerialPort& sender)
+// The port events that go to the trace panel with trace actions on, and to
+// the capture file with line states captured.
+void MonitorEngine::ReportPortEvent(SerialPort& sender, const QString& message)
 {
     const TCaptureSettings& s = m_state.CaptureSettings;
-    Report(sender, QStringLiteral("Receiver buffer is 80% full."), s.TraceActions, s.CaptureLineStates);
+    Report(sender, message, s.TraceActions, s.CaptureLineStates);
+}
+
+void MonitorEngine::DTECommsRx80Full(SerialPort& sender)
+{
+    ReportPortEvent(sender, QStringLiteral("Receiver buffer is 80% full."));
 }
 
 void MonitorEngine::DTECommsEvent1(SerialPort& sender)
 {
-    const TCaptureSettings& s = m_state.CaptureSettings;
-    Report(sender, QStringLiteral("Provider specific event 1."), s.TraceActions, s.CaptureLineStates);
+    ReportPortEvent(sender, QStringLiteral("Provider specific event 1."));
 }
 
 void MonitorEngine::DTECommsEvent2(SerialPort& sender)
 {
-    const TCaptureSettings& s = m_state.CaptureSettings;
-    Report(sender, QStringLiteral("Provider specific event 2."), s.TraceActions, s.CaptureLineStates);
+    ReportPortEvent(sender, QStringLiteral("Provider specific event 2."));
 }
 
 void MonitorEngine::DTECommsRxFlag(SerialPort& sender)
 {
-    const TCaptureSettings& s = m_state.CaptureSettings;
-    Report(sender, QStringLiteral("RxFlag character received."), s.TraceActions, s.CaptureLineStates);
+    ReportPortEvent(sender, QStringLiteral("RxFlag character received."));
 }
 
 void MonitorEngine::DTECommsPErr(SerialPort& sender)
 {
-    const TCaptureSettings& s = m_state.CaptureSettings;
-    Report(sender, QStringLiteral("Printer error detected."), s.TraceActions, s.CaptureLineStates);
+    ReportPortEvent(sender, QStringLiteral("Printer error detected."));
 }
 
 // --- Sending ------------------------------------------------------------

@@ -193,6 +193,7 @@ private:
     void FlushPendingOntoOwnLine();
     void TrimAndFollow();
     void Report(SerialPort& port, const QString& message, bool toTrace, bool toCapture);
+    void ReportPortEvent(SerialPort& port, const QString& message);
     void ReportLineState(SerialPort& port, ModemLine line, const char* name);
     void WriteTrace(SerialPort& port, const QByteArray& bytes);
     void CaptureRecord(const QString& line);
