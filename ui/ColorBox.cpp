@@ -1,5 +1,6 @@
 #include "ui/ColorBox.h"
 
+#include <QPainter>
 #include <QPixmap>
 
 namespace qv {
@@ -9,6 +10,10 @@ QIcon Swatch(const QColor& color)
 {
     QPixmap pixmap(16, 12);
     pixmap.fill(color);
+    // A frame keeps white (and other pale colours) visible on the list.
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
     return QIcon(pixmap);
 }
 

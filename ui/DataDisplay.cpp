@@ -135,7 +135,13 @@ void TDataDisplay::ScrollToEnd()
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
+    ensureCursorVisible();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    // A long line scrolls the view sideways to its caret; once the caret fits
+    // without that, the view goes back so the time stamps are seen again.
+    QScrollBar* sideways = horizontalScrollBar();
+    if (sideways->value() > 0 && cursorRect().right() + sideways->value() < viewport()->width())
+        sideways->setValue(0);
 }
 
 void TDataDisplay::SetDisplayOnly(bool on)

@@ -8,8 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,14 +49,18 @@ TfrmDeviceParameters::TfrmDeviceParameters(QWidget* owner, SerialPort& dtePort, 
     setObjectName(QStringLiteral("frmDeviceParameters"));
     setWindowTitle(QStringLiteral("Device parameters"));
 
-    auto* ports = new QHBoxLayout;
-    ports->addWidget(createPortPanel(QStringLiteral("DTE Parameters"), QStringLiteral("DTE"), m_form.DTE,
-                                     &TDeviceParametersForm::DTEModeChange));
-    ports->addWidget(createPortPanel(QStringLiteral("DCE Parameters"), QStringLiteral("DCE"), m_form.DCE,
-                                     &TDeviceParametersForm::DCEModeChange));
-    auto* data = new QHBoxLayout;
-    data->addWidget(createTerminatorPanel());
-    data->addWidget(createCapturePanel());
+    // One grid, so the lower panels line up with the port panels above them.
+    auto* panels = new QGridLayout;
+    panels->addWidget(createPortPanel(QStringLiteral("DTE Parameters"), QStringLiteral("DTE"), m_form.DTE,
+                                      &TDeviceParametersForm::DTEModeChange),
+                      0, 0);
+    panels->addWidget(createPortPanel(QStringLiteral("DCE Parameters"), QStringLiteral("DCE"), m_form.DCE,
+                                      &TDeviceParametersForm::DCEModeChange),
+                      0, 1);
+    panels->addWidget(createTerminatorPanel(), 1, 0);
+    panels->addWidget(createCapturePanel(), 1, 1);
+    panels->setColumnStretch(0, 1);
+    panels->setColumnStretch(1, 1);
 
     // The reason an Accept did not close the dialog.
     m_acceptError = new QLabel(this);
@@ -66,8 +70,7 @@ TfrmDeviceParameters::TfrmDeviceParameters(QWidget* owner, SerialPort& dtePort, 
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(createToolBar());
-    layout->addLayout(ports);
-    layout->addLayout(data);
+    layout->addLayout(panels);
     layout->addWidget(m_acceptError);
 
     // The dialog sees every key before its controls do (Escape stops a search).

@@ -52,7 +52,7 @@ TFontDialog::TFontDialog(const TFontChoice& start, FontApply apply, QWidget* par
     cbxColor->setObjectName(QStringLiteral("cbxColor"));
     cbxColor->SetColor(TColorFromColor(start.color));
     // "&Cancel" has the C.
-    auto* colourLabel = new QLabel(QStringLiteral("Co&lour:"), this);
+    auto* colourLabel = new QLabel(QStringLiteral("Co&lour"), this);
     colourLabel->setBuddy(cbxColor);
     // The colour goes with the other effects, under "Underline".
     QLayout* host = layout();
@@ -64,10 +64,15 @@ TFontDialog::TFontDialog(const TFontChoice& start, FontApply apply, QWidget* par
     ShowColourInSample();
 
     if (auto* buttons = findChild<QDialogButtonBox*>()) {
-        btnApply = buttons->addButton(QStringLiteral("&Apply"), QDialogButtonBox::ApplyRole);
+        // A standard button, so it looks like "OK" and "Cancel" beside it.
+        btnApply = buttons->addButton(QDialogButtonBox::Apply);
+        btnApply->setText(QStringLiteral("&Apply"));
         btnApply->setObjectName(QStringLiteral("btnApply"));
         connect(btnApply, &QPushButton::clicked, this, &TFontDialog::FontDialog1Apply);
     }
+    // The lists show a handful of rows at the dialog's own size, fewer still
+    // with the colour added under the effects.
+    resize(640, 460);
 }
 
 TFontChoice TFontDialog::CurrentChoice() const

@@ -82,6 +82,8 @@ TfrmMain::TfrmMain(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> 
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(TitleUntitled);
+    // Dialogs of the window and the About box show it too.
+    setWindowIcon(themedIcon(this, "modem", QStyle::SP_ComputerIcon));
     // Errors that reach the top of an event handler end here from now on.
     InstallWindowErrorHandler(this);
 
@@ -379,7 +381,8 @@ void TfrmMain::createPanels()
     m_memo1 = new TTracePanel(m_dpTraceActions);
     m_dpTraceActions->setWidget(m_memo1);
     addDockWidget(Qt::RightDockWidgetArea, m_dpTraceActions);
-    resizeDocks({m_dpTraceActions}, {260}, Qt::Horizontal);
+    // Wide enough for a time stamp and a usual action text.
+    resizeDocks({m_dpTraceActions}, {300}, Qt::Horizontal);
 
     m_dpSendString = new TDockPanel(QStringLiteral("Send string"), QStringLiteral("dpSendString"), this);
     m_sendPanel = new TSendPanel(*m_engine, m_dpSendString);
@@ -420,6 +423,10 @@ void TfrmMain::createPanels()
 
     for (TDockPanel* panel : {m_dpTraceActions, m_dpAnnotate, m_dpLineStates})
         connect(panel, &TDockPanel::collapseRequested, this, collapse);
+    // "Annotate" and "Line states" start hidden and auto-hiding: a tab on
+    // the bottom strip opens them.
+    collapse(m_dpAnnotate);
+    collapse(m_dpLineStates);
 }
 
 void TfrmMain::createStatusBar()

@@ -19,6 +19,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 namespace qv {
 namespace {
 
@@ -29,6 +32,20 @@ void DeleteLinesAbove(Sink& sink, int limit)
         return;
     while (sink.Count() > limit)
         sink.DeleteFirstLine();
+}
+
+// Gives the label columns of several forms one width, so their fields line up.
+void AlignLabelColumns(std::initializer_list<QFormLayout*> forms)
+{
+    const auto labels = [&forms](const std::function<void(QWidget&)>& visit) {
+        for (QFormLayout* form : forms)
+            for (int row = 0; row < form->rowCount(); ++row)
+                if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                    visit(*item->widget());
+    };
+    int width = 0;
+    labels([&width](QWidget& label) { width = std::max(width, label.sizeHint().width()); });
+    labels([width](QWidget& label) { label.setMinimumWidth(width); });
 }
 
 } // namespace
@@ -73,10 +90,15 @@ TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent)
         captureLayout->addWidget(radio);
     }
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnOK = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    AlignLabelColumns({dataLayout, traceLayout});
+
+    // Standard buttons, so they take the platform's order and icons.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOK = buttons->button(QDialogButtonBox::Ok);
+    btnOK->setText(QStringLiteral("&OK"));
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    btnCancel = buttons->button(QDialogButtonBox::Cancel);
+    btnCancel->setText(QStringLiteral("&Cancel"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

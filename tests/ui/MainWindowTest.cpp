@@ -320,6 +320,14 @@ TEST(MainWindowTest, DockPanelsStartWhereTheyBelong)
         EXPECT_FALSE(panel->isVisible()) << panel->windowTitle().toStdString();
     }
     EXPECT_EQ(w->dpSendString()->windowTitle(), "Send string");
+    // The hidden auto-hiding panels wait as tabs on the bottom strip.
+    EXPECT_TRUE(w->BottomStrip()->isVisible());
+    for (TDockPanel* panel : {w->dpAnnotate(), w->dpLineStates()}) {
+        ASSERT_TRUE(w->BottomStrip()->Holds(panel)) << panel->windowTitle().toStdString();
+        w->BottomStrip()->TabOf(panel)->click();
+        EXPECT_TRUE(panel->isVisible()) << panel->windowTitle().toStdString();
+    }
+    EXPECT_FALSE(w->BottomStrip()->Holds(w->dpSendString()));
 }
 
 TEST(MainWindowTest, ClosingTraceActionsCollapsesItToTheRightEdgeAndItsTabReopensIt)
