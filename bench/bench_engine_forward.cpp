@@ -1,7 +1,7 @@
 // Forwarding through the monitor engine against a bare relay, both between
 // the far ends of two pseudo-terminal pairs: throughput over 100 MB and the
-// one-way latency of 1-byte messages, plus the rendering and line-assembly
-// rate on its own. Prints its figures; a plain program, run by hand.
+// one-way latency of 1-byte messages, the engine's throughput once more with
+// the capture file off, and the rendering and line-assembly rate on its own. Prints its figures; a plain program, run by hand.
 
 #include "engine/LineAssembly.h"
 #include "engine/MemorySinks.h"
@@ -198,6 +198,9 @@ void RunEventLoop(std::atomic<bool>& done)
     loop.exec();
 }
 
+// The engine between the two pairs with the display at its line limit and,
+// unless capturePath is empty, the capture file on. The latency is measured
+// with the capture file only.
 Figures RunEngine(const QString& capturePath)
 {
     PtyPair dte, dce;
@@ -212,21 +215,26 @@ Figures RunEngine(const QString& capturePath)
     engine.CaptureSettings().DCEMode = pmPassive;
 
     // The program's own capture writer, one write per piece.
-    QFile::remove(capturePath);
+    const bool captureOn = !capturePath.isEmpty();
     CaptureController capture(engine);
-    capture.OpenCaptureFile(capturePath);
-    if (!engine.CaptureOn()) {
-        std::fprintf(stderr, "cannot open the capture file %s\n", qPrintable(capturePath));
-        std::exit(1);
+    if (captureOn) {
+        QFile::remove(capturePath);
+        capture.OpenCaptureFile(capturePath);
+        if (!engine.CaptureOn()) {
+            std::fprintf(stderr, "cannot open the capture file %s\n", qPrintable(capturePath));
+            std::exit(1);
+        }
     }
     engine.StartMonitoring();
 
     Figures f;
     f.mbPerSecond = MeasureThroughput(dte.master, dce.master, RunEventLoop);
-    MeasureLatency(dte.master, dce.master, RunEventLoop, f);
+    if (captureOn)
+        MeasureLatency(dte.master, dce.master, RunEventLoop, f);
     engine.StopMonitoring();
-    std::printf("  engine display lines at the end: %d, capture file: %lld bytes\n", display.Count(),
-                (long long)QFile(capturePath).size());
+    if (captureOn)
+        std::printf("  engine display lines at the end: %d, capture file: %lld bytes\n", display.Count(),
+                    (long long)QFile(capturePath).size());
     PortMap::instance().clearOverrides();
     return f;
 }
@@ -237,7 +245,7 @@ double AssemblyRate(TCaptureFormat format)
     TMonitorState state;
     state.CaptureSettings.Format = format;
     state.CaptureSettings.Terminator = dtCR;
-    QStringList parts;
+    LineParts parts;
     qint64 bytes = 0;
     const auto start = Clock::now();
     while (bytes < 256LL * 1024 * 1024) {
@@ -270,6 +278,10 @@ int main(int argc, char** argv)
     std::printf("  engine/bare throughput ratio: %.2f\n", eng.mbPerSecond / bare.mbPerSecond);
     std::printf("  added one-way latency: median %.1f us, p99 %.1f us\n", eng.medianUs - bare.medianUs,
                 eng.p99Us - bare.p99Us);
+    // The same without the capture file, to show what its writes cost.
+    const Figures noCapture = RunEngine(QString());
+    std::printf("  engine, capture file off (display on): %8.1f MB/s   ratio to bare %.2f\n",
+                noCapture.mbPerSecond, noCapture.mbPerSecond / bare.mbPerSecond);
 
     std::printf("RenderByte + AssembleLines (64-byte lines, terminator CR)\n");
     std::printf("  ASCII: %8.1f MB/s\n", AssemblyRate(cfASCII));

@@ -6,6 +6,7 @@
 
 #include "engine/CaptureSettings.h"
 
+#include <QAnyStringView>
 #include <QString>
 
 #include <functional>
@@ -25,8 +26,8 @@ struct EngineHooks {
     std::function<void(SerialPort& port)> WriteCaptureHeader;
     // Writes text to the capture file unchanged, adding nothing. The engine
     // calls it only while FCaptureOn is set; records carry their own leading
-    // "\r\n".
-    std::function<void(const QString& text)> AppendCaptureText;
+    // "\r\n". Received data comes as Latin-1 text.
+    std::function<void(QAnyStringView text)> AppendCaptureText;
     // Shows (true) or hides (false) the send panel.
     std::function<void(bool show)> ShowSendPanel;
     // Status panel 1: "Capture on" or "Capture off".

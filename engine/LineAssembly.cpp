@@ -136,7 +136,7 @@ qsizetype ByteRenderer::RenderInto(char* dest, const char* data, qsizetype count
     char* const begin = dest;
     for (qsizetype i = 0; i < count; ++i) {
         const Entry& e = m_table[std::uint8_t(data[i])];
-        std::memcpy(dest, e.text, sizeof(e.text));
+        std::memcpy(dest, &e, sizeof(e));
         dest += e.length;
     }
     return dest - begin;
@@ -181,20 +181,6 @@ QByteArray TerminatorSequence(TDataTerminator terminator)
 
 namespace {
 
-// Cuts text from the front into pieces of MaxPieceLength characters and a
-// last piece of the rest; text of at most that length (even empty) is one
-// piece.
-void AddCutPieces(const QByteArray& text, QStringList& parts)
-{
-    if (text.size() <= MaxPieceLength) {
-        parts.append(QString::fromLatin1(text));
-        return;
-    }
-    for (qsizetype at = 0; at < text.size(); at += MaxPieceLength)
-        parts.append(QString::fromLatin1(text.constData() + at,
-                                         std::min<qsizetype>(MaxPieceLength, text.size() - at)));
-}
-
 // Position of the last complete terminator in the first count bytes, or -1.
 qsizetype LastTerminator(const char* bytes, qsizetype count, const QByteArray& sequence)
 {
@@ -227,7 +213,7 @@ qsizetype NextTerminator(const char* bytes, qsizetype start, qsizetype end, cons
 
 } // namespace
 
-void AssembleLines(TMonitorState& state, bool flush, QStringList& parts)
+void AssembleLines(TMonitorState& state, bool flush, LineParts& parts)
 {
     parts.clear();
     if (state.FRxCount <= 0)
@@ -246,10 +232,11 @@ void AssembleLines(TMonitorState& state, bool flush, QStringList& parts)
         k = last + sequence.size();
     }
 
+    // Room for the rendering of all k bytes (RenderInto writes a whole table
+    // entry per byte); the pieces are written one after the other.
+    char* out = parts.Room((k + 1) * ByteRenderer::MaxRenderedLength);
     if (whole) {
-        QByteArray text;
-        renderer.AppendTo(text, bytes, k);
-        AddCutPieces(text, parts);
+        parts.AddCutPieces(renderer.RenderInto(out, bytes, k), MaxPieceLength);
     } else {
         // Lines are split where the terminator bytes are, not where their
         // rendering happens to appear in the text: in Decimal a rendered 130
@@ -257,17 +244,16 @@ void AssembleLines(TMonitorState& state, bool flush, QStringList& parts)
         // themselves have been received.
         char renderedTerminator[(4 + 1) * ByteRenderer::MaxRenderedLength];
         const qsizetype terminatorLength = renderer.RenderInto(renderedTerminator, sequence.constData(), sequence.size());
-        QByteArray text((k + 1) * ByteRenderer::MaxRenderedLength, Qt::Uninitialized);
-        char* const out = text.data();
         if (terminatorLength == 0) {
-            parts.append(QString::fromLatin1(out, renderer.RenderInto(out, bytes, k)));
+            parts.AddPiece(renderer.RenderInto(out, bytes, k));
         } else {
             qsizetype start = 0;
             while (start < k) {
                 const qsizetype end = NextTerminator(bytes, start, k, sequence);
-                const qsizetype length = renderer.RenderInto(
-                    out, bytes + start, end - start + (settings.StripTerminator ? 0 : sequence.size()));
-                parts.append(QString::fromLatin1(out, length));
+                const qsizetype count = end - start + (settings.StripTerminator ? 0 : sequence.size());
+                const qsizetype length = renderer.RenderInto(out, bytes + start, count);
+                parts.AddPiece(length);
+                out += length;
                 start = end + sequence.size();
                 state.FLineComplete = start == k;
             }

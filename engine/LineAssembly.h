@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -53,10 +52,14 @@ public:
 
 private:
     ByteRenderer(TCaptureFormat format, bool useASCIICtrlCodes);
+    // Eight bytes, so that RenderInto copies an entry as one machine word;
+    // what it copies past the text is overwritten by the next byte's text
+    // or lands in the spare room.
     struct Entry {
-        char text[6];
+        char text[7];
         std::uint8_t length;
     };
+    static_assert(sizeof(Entry) <= 2 * MaxRenderedLength);
     std::array<Entry, 256> m_table{};
 };
 
@@ -69,11 +72,11 @@ QByteArray TerminatorSequence(TDataTerminator terminator);
 // Longest piece cut from text without a terminator or from flushed text.
 inline constexpr int MaxPieceLength = 1024;
 
-// Renders pending bytes (state.FRxBuffer, state.FRxCount) into Parts:
+// Renders pending bytes (state.FRxBuffer, state.FRxCount) into parts:
 // everything when Flush is set or no terminator is in force (cut into pieces
 // of at most 1024 characters), otherwise the bytes up to the last complete
 // terminator, one piece per line, split at the terminator bytes. Sets
 // state.FLineComplete when the last piece ended at a terminator.
-void AssembleLines(TMonitorState& state, bool flush, QStringList& parts);
+void AssembleLines(TMonitorState& state, bool flush, LineParts& parts);
 
 } // namespace qv

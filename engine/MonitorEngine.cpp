@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -417,15 +418,17 @@ void MonitorEngine::TrimAndFollow()
 
 // --- Line assembly ------------------------------------------------------
 
-QString MonitorEngine::BuildPrefix(const SerialPort* port) const
+Direction MonitorEngine::DirectionOf(const SerialPort* port) const
 {
-    const Direction direction = port == m_dte.get()   ? Direction::DTE
-                                : port == m_dce.get() ? Direction::DCE
-                                                      : Direction::Unknown;
-    return TimeStamp() % QLatin1Char(' ') % DirectionTag(direction);
+    return port == m_dte.get() ? Direction::DTE : port == m_dce.get() ? Direction::DCE : Direction::Unknown;
 }
 
-QString MonitorEngine::TimeStamp() const
+QString MonitorEngine::BuildPrefix(const SerialPort* port) const
+{
+    return TimeStamp() % QLatin1Char(' ') % DirectionTag(DirectionOf(port));
+}
+
+const QString& MonitorEngine::TimeStamp() const
 {
     // Reading the clock as a count is cheap; converting it to local time is
     // not, and busy links start many lines within one millisecond.
@@ -435,11 +438,35 @@ QString MonitorEngine::TimeStamp() const
     if (ms != m_stampMs || relative != m_stampRelative || (relative && originMs != m_stampOriginMs)) {
         const QDateTime now = m_clock ? m_clock() : QDateTime::fromMSecsSinceEpoch(ms);
         m_stamp = FormatTimeStamp(now, m_state.FTimeOrigin, relative, m_stampStyle);
+        ++m_stampNumber;
         m_stampMs = ms;
         m_stampOriginMs = originMs;
         m_stampRelative = relative;
     }
     return m_stamp;
+}
+
+const MonitorEngine::DataLineStart& MonitorEngine::DataLineStartOf(const SerialPort& port)
+{
+    const Direction direction = DirectionOf(&port);
+    const QString& stamp = TimeStamp();
+    DataLineStart& start = m_lineStarts[int(direction)];
+    if (start.stampNumber != m_stampNumber) {
+        start.text = stamp % QLatin1Char(' ') % DirectionTag(direction) % QLatin1String("Rx -> ");
+        start.record = QLatin1String("\r\n") % start.text;
+        const bool latin1 = std::all_of(start.record.cbegin(), start.record.cend(),
+                                        [](QChar c) { return c.unicode() <= 0xFF; });
+        start.latin1Record = latin1 ? start.record.toLatin1() : QByteArray();
+        start.stampNumber = m_stampNumber;
+    }
+    return start;
+}
+
+QAnyStringView MonitorEngine::DataLineStart::Record() const
+{
+    if (latin1Record.isNull())
+        return record;
+    return QLatin1StringView(latin1Record);
 }
 
 QString MonitorEngine::RenderByte(std::uint8_t byte) const
@@ -449,24 +476,31 @@ QString MonitorEngine::RenderByte(std::uint8_t byte) const
 
 void MonitorEngine::StartDataLine(SerialPort& port)
 {
-    // Busy links start many lines a second: each text is built in one go.
-    const QString start = BuildPrefix(&port) % QLatin1String("Rx -> ");
-    m_display->AddLine(start);
-    AppendCaptureText(QLatin1String("\r\n") % start);
+    const DataLineStart& start = DataLineStartOf(port);
+    m_display->AddLine(start.text);
+    AppendCaptureText(start.Record());
 }
 
-void MonitorEngine::EmitLineParts(QStringList& parts, SerialPort& port)
+void MonitorEngine::EmitLineParts(LineParts& parts, SerialPort& port)
 {
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            StartDataLine(port);
-        m_display->AppendToLastLine(parts[i]);
-        AppendCaptureText(parts[i]);
+        const QLatin1StringView piece = parts[i];
+        if (i == 0) {
+            m_display->AppendToLastLine(QString(piece));
+        } else {
+            // A further piece starts a new line of the same side. The display
+            // gets the whole line at once: the same text as the line's start
+            // followed by the piece, in one string instead of two.
+            const DataLineStart& start = DataLineStartOf(port);
+            m_display->AddLine(start.text % piece);
+            AppendCaptureText(start.Record());
+        }
+        AppendCaptureText(piece);
     }
     parts.clear();
 }
 
-void MonitorEngine::AppendCaptureText(const QString& text)
+void MonitorEngine::AppendCaptureText(QAnyStringView text)
 {
     if (m_state.FCaptureOn && m_hooks.AppendCaptureText)
         m_hooks.AppendCaptureText(text);

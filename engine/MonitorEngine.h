@@ -14,6 +14,7 @@
 #include "engine/MonitorState.h"
 #include "engine/SerialPort.h"
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -122,9 +123,9 @@ public:
     QString BuildPrefix(const SerialPort* port) const;
     QString RenderByte(std::uint8_t byte) const;
     void StartDataLine(SerialPort& port);
-    void EmitLineParts(QStringList& parts, SerialPort& port);
+    void EmitLineParts(LineParts& parts, SerialPort& port);
     // Writes to the capture file while FCaptureOn, else nothing.
-    void AppendCaptureText(const QString& text);
+    void AppendCaptureText(QAnyStringView text);
     void FlushPendingLine();
     void tmrTimeOutTimer();
 
@@ -197,7 +198,24 @@ private:
     void ReportLineState(SerialPort& port, ModemLine line, const char* name);
     void WriteTrace(SerialPort& port, const QByteArray& bytes);
     void CaptureRecord(const QString& line);
-    QString TimeStamp() const;
+    Direction DirectionOf(const SerialPort* port) const;
+    const QString& TimeStamp() const;
+
+    // The start of a received data line, "<prefix>Rx -> ", as the display
+    // shows it and as its capture record with "\r\n" in front. Busy links
+    // start many lines within one time stamp, so it is made again only when
+    // the stamp changes.
+    struct DataLineStart {
+        quint64 stampNumber = 0;    // m_stampNumber it was made with
+        QString text;
+        QString record;
+        // The record in Latin-1, which the capture file takes as it is; null
+        // when the stamp has a character outside Latin-1 (a locale's
+        // separator may).
+        QByteArray latin1Record;
+        QAnyStringView Record() const;
+    };
+    const DataLineStart& DataLineStartOf(const SerialPort& port);
 
     std::unique_ptr<SerialPort> m_dte;
     std::unique_ptr<SerialPort> m_dce;
@@ -215,6 +233,8 @@ private:
     mutable qint64 m_stampOriginMs = -1;
     mutable bool m_stampRelative = false;
     mutable QString m_stamp;
+    mutable quint64 m_stampNumber = 0;     // counts the stamps made
+    DataLineStart m_lineStarts[3];          // by Direction
     QTimer m_tmrTimeOut;
     bool m_monitoring = false;
     bool m_displayOnly = true;  // from program start until the first Stop

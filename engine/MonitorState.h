@@ -4,10 +4,10 @@
 // values.
 
 #include "engine/CaptureSettings.h"
+#include "engine/LineParts.h"
 
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 
@@ -28,8 +28,8 @@ struct TMonitorState {
     bool FForwarding = false;
     std::array<char, RxBufferSize> FRxBuffer{};
     int FRxCount = 0;
-    QStringList FLineParts;
-    QStringList FFlushParts;
+    LineParts FLineParts;
+    LineParts FFlushParts;
     int DisplayLines = 1000;    // 0 or less: no limit
     int ActionLines = 10;       // 0 or less: no limit
     int AlwaysCapture = 0;      // 0 current settings, 1 always capture, 2 always prompt

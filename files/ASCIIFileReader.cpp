@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,15 +270,28 @@ QString TASCIIFileReader::ReadLn()
     return QString::fromLatin1(line);
 }
 
-void TASCIIFileReader::WriteText(const QString& text)
+void TASCIIFileReader::WriteText(QAnyStringView text)
 {
     if (!Active() || text.isEmpty())
         return;
     DropReadBuffer();
-    const QByteArray bytes = text.toLatin1();
+    // Latin-1 text (received data) is written as it is, without a copy.
+    text.visit([this](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView>)
+            WriteBytes(QByteArrayView(view.data(), view.size()));
+        else if constexpr (std::is_same_v<View, QStringView>)
+            WriteBytes(view.toLatin1());
+        else    // UTF-8
+            WriteBytes(view.toString().toLatin1());
+    });
+}
+
+void TASCIIFileReader::WriteBytes(QByteArrayView bytes)
+{
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t put = pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), m_pos);
+        const ssize_t put = pwrite(m_fd, bytes.data() + done, size_t(bytes.size() - done), m_pos);
         if (put <= 0) {
             if (put < 0 && errno == EINTR)
                 continue;

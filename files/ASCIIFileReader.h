@@ -14,7 +14,9 @@
 // ShareMode, or when its own ShareMode denies what a holder already does.
 // Programs that take no such locks are not stopped.
 
+#include <QAnyStringView>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <stdexcept>
@@ -64,10 +66,11 @@ public:
     // The text up to the next CR LF (which is consumed), or the rest of the
     // file; empty when closed.
     QString ReadLn();
-    // Writes the text's bytes at the position; nothing when closed. Throws
+    // Writes the text's bytes at the position; nothing when closed.
+    // Characters outside Latin-1 are written as '?'. Throws
     // EASCIIFileError with the system's reason when the system refuses the
     // write; the bytes it accepted before that stay written.
-    void WriteText(const QString& text);
+    void WriteText(QAnyStringView text);
 
 private:
     void Open();
@@ -75,6 +78,7 @@ private:
     bool AcquireSharing(bool reads, bool writes);
     QString Named(const char* before, const char* after) const;
     void DropReadBuffer() { m_buffer.clear(); }
+    void WriteBytes(QByteArrayView bytes);
 
     QString m_fileName;
     TOpenMode m_openMode = omReadWrite;

@@ -22,7 +22,7 @@ CaptureController::CaptureController(MonitorEngine& engine, QObject* parent)
     hooks.OpenCaptureFileCommand = [this] { btnOpenCaptureFileClick(); };
     hooks.CloseCaptureFile = [this] { CloseCaptureFile(); };
     hooks.WriteCaptureHeader = [this](SerialPort& port) { WriteCaptureHeader(port); };
-    hooks.AppendCaptureText = [this](const QString& text) { AppendCaptureText(text); };
+    hooks.AppendCaptureText = [this](QAnyStringView text) { AppendCaptureText(text); };
 }
 
 CaptureController::~CaptureController()
@@ -206,7 +206,7 @@ void CaptureController::WriteCaptureHeader(SerialPort& port)
     }
 }
 
-void CaptureController::AppendCaptureText(const QString& text)
+void CaptureController::AppendCaptureText(QAnyStringView text)
 {
     if (!CaptureOn())
         return;

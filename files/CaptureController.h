@@ -13,6 +13,7 @@
 
 #include "files/ASCIIFileReader.h"
 
+#include <QAnyStringView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -70,7 +71,7 @@ public:
     // capture is on.
     void WriteCaptureHeader(SerialPort& port);
     // The one path by which text reaches the file, unchanged.
-    void AppendCaptureText(const QString& text);
+    void AppendCaptureText(QAnyStringView text);
     // "Add" of the "Annotate" panel: each line of the memo text, blank lines
     // included, to the display and as a "//* " record. A memo ending in a
     // line break has no empty last line.

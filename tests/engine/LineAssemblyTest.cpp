@@ -1,11 +1,21 @@
 #include "engine/LineAssembly.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace qv {
 namespace {
+
+QStringList Texts(const LineParts& parts)
+{
+    QStringList texts;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        texts << QString(parts[i]);
+    return texts;
+}
 
 TEST(RenderByteTest, EachFormatRendersAsTheLineFormatRequires)
 {
@@ -60,11 +70,13 @@ TEST_P(AssembleLinesTest, SplitsPendingBytesIntoPieces)
     state.CaptureSettings.StripTerminator = c.strip;
     std::memcpy(state.FRxBuffer.data(), c.pending.constData(), size_t(c.pending.size()));
     state.FRxCount = int(c.pending.size());
-    QStringList parts{"stale"};
+    LineParts parts;
+    std::memcpy(parts.Room(5), "stale", 5);
+    parts.AddPiece(5);
 
     AssembleLines(state, c.flush, parts);
 
-    EXPECT_EQ(parts, c.parts);
+    EXPECT_EQ(Texts(parts), c.parts);
     EXPECT_EQ(QByteArray(state.FRxBuffer.data(), state.FRxCount), c.left);
     EXPECT_EQ(state.FLineComplete, c.complete);
 }
@@ -97,13 +109,13 @@ TEST(AssembleLinesCutTest, ThreeThousandHexBytesGiveEightPiecesOf1024AndOneOf808
     TMonitorState state;
     state.CaptureSettings.Format = cfHex;
     state.FRxCount = 3000;
-    QStringList parts;
+    LineParts parts;
     AssembleLines(state, false, parts);
     ASSERT_EQ(parts.size(), 9);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(parts[i].size(), 1024);
     EXPECT_EQ(parts[8].size(), 808);
-    EXPECT_EQ(parts.join(QString()), QString(" 00").repeated(3000));
+    EXPECT_EQ(Texts(parts).join(QString()), QString(" 00").repeated(3000));
     EXPECT_EQ(state.FRxCount, 0);
 }
 
@@ -113,7 +125,7 @@ TEST(AssembleLinesCutTest, CutAppliesOnlyAboveTheLimit)
         TMonitorState state;
         state.FRxBuffer.fill('x');
         state.FRxCount = count;
-        QStringList parts;
+        LineParts parts;
         AssembleLines(state, true, parts);
         EXPECT_EQ(parts.size(), pieces) << count;
     }
@@ -126,7 +138,7 @@ TEST(AssembleLinesCutTest, TerminatedLinesAreNotCut)
     state.FRxBuffer.fill('x');
     state.FRxBuffer[2999] = '\r';
     state.FRxCount = 3000;
-    QStringList parts;
+    LineParts parts;
     AssembleLines(state, false, parts);
     ASSERT_EQ(parts.size(), 1);
     EXPECT_EQ(parts[0].size(), 2999);

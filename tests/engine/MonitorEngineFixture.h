@@ -73,7 +73,7 @@ protected:
         engine->SetTraceSink(&trace);
         engine->SetClock([this] { return now; });
         engine->SetTimeStampStyle(TimeStampStyle{});
-        engine->Hooks().AppendCaptureText = [this](const QString& text) { capture += text; };
+        engine->Hooks().AppendCaptureText = [this](QAnyStringView text) { capture += text.toString(); };
         engine->Hooks().CloseCaptureFile = [this] {
             log << "close capture";
             engine->SetCaptureOn(false);

@@ -36,9 +36,9 @@ TEST_F(ReceivePathTest, BytesAreForwardedInOneWriteBeforeAnythingIsShown)
 {
     display.lines.clear();
     start();
-    engine->Hooks().AppendCaptureText = [this](const QString& text) {
-        log << "capture " + text;
-        capture += text;
+    engine->Hooks().AppendCaptureText = [this](QAnyStringView text) {
+        log << "capture " + text.toString();
+        capture += text.toString();
     };
     dte->InjectBytes("xyz");
     ASSERT_GE(log.size(), 2);
