@@ -1,6 +1,7 @@
 // Rules every port backend shares, exercised on the scripted fake port.
 
 #include "engine/FakeSerialPort.h"
+#include "PortTestSupport.h"
 #include "engine/TopLevelError.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,7 @@ namespace {
 
 constexpr const char* WhileOpen = "Can't perform this operation while port is open";
 
-template <typename F>
-std::string messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const EVaCommError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using qv::testing::messageOf;
 
 // Collects what reaches the top-level error handler during a test.
 class TopLevelErrors {

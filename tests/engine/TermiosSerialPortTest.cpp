@@ -2,6 +2,7 @@
 // its path, the test plays the device on the master.
 
 #include "engine/CaptureSettings.h"
+#include "PortTestSupport.h"
 #include "engine/PortMap.h"
 #include "engine/TermiosSerialPort.h"
 #include "engine/Termios2.h"
@@ -127,16 +128,7 @@ QByteArray pattern(qsizetype size)
     return data;
 }
 
-template <typename F>
-std::string messageOf(F&& action)
-{
-    try {
-        action();
-    } catch (const EVaCommError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using qv::testing::messageOf;
 
 class TermiosPortTest : public ::testing::Test {
 protected:
