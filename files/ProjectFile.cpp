@@ -2,6 +2,9 @@
 
 #include "engine/SerialPort.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace qv {
 namespace {
 
@@ -101,8 +104,11 @@ QString LoadConfiguration(const IniFile& ini, ConfigurationFile kind, const TCon
     cs.Terminator = ReadOrdinal(ini, sSourceMonitor, kTerminator, dtNone, dtETX);
     if (configIni)
         cs.StripTerminator = ini.ReadBool(sSourceMonitor, kStripTerminator, false);
-    const float timeOut = float(ini.ReadFloat(sSourceMonitor, kTimeOut, 0.0));
-    cs.TimeOut = timeOut < 0 ? 0.0f : timeOut;
+    // Held in single precision: a value beyond a float's range takes the
+    // longest wait a float holds, as the dialog does, rather than becoming
+    // infinite (which would be saved as a text that reads back as 0).
+    const double timeOut = ini.ReadFloat(sSourceMonitor, kTimeOut, 0.0);
+    cs.TimeOut = timeOut > 0 ? float(std::min(timeOut, double(std::numeric_limits<float>::max()))) : 0.0f;
 
     return ini.ReadString(sUI, kTheme, QString());
 }

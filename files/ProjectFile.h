@@ -28,8 +28,9 @@ struct TConfiguration {
 // Reads every key and applies it at once to both ports and the capture
 // settings; returns the theme name of [UI] "Theme". A missing key, a value
 // that does not convert or lies outside its list takes the key's default; a
-// negative "TimeOut" reads as 0. From a project file "StripTerminator" is not
-// read and the setting keeps its value. Both ports must be closed.
+// negative "TimeOut" reads as 0, one beyond a float's range as the largest
+// float. From a project file "StripTerminator" is not read and the setting
+// keeps its value. Both ports must be closed.
 QString LoadConfiguration(const IniFile& ini, ConfigurationFile kind, const TConfiguration& target);
 
 // Writes every key in the fixed order that gives a new file its layout.
