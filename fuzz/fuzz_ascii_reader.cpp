@@ -4,6 +4,7 @@
 // line holds a CR LF, there is one line per CR LF and one more for any text
 // after the last, and the reader stops at the end of the file.
 
+#include "fuzz/FuzzCheck.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -29,16 +30,6 @@ const QString& ScratchFile()
     static const QString path = dir.filePath(QStringLiteral("fuzz.txt"));
     return path;
 }
-
-// A broken promise stops the run at once, naming the line that saw it.
-#define Check(holds)                                                      \
-    do {                                                                  \
-        if (!(holds)) {                                                   \
-            std::fprintf(stderr, "invariant broken at %s:%d: %s\n",        \
-                         __FILE__, __LINE__, #holds);                     \
-            __builtin_trap();                                             \
-        }                                                                 \
-    } while (false)
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // and a configuration saved over the file must load again unchanged.
 // Only EIniFileError (a file that cannot be written) may be thrown.
 
+#include "fuzz/FuzzCheck.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -42,16 +43,6 @@ const QString& ScratchFolder()
     static const QString path = dir.path();
     return path;
 }
-
-// A broken promise stops the run at once, naming the line that saw it.
-#define Check(holds)                                                      \
-    do {                                                                  \
-        if (!(holds)) {                                                   \
-            std::fprintf(stderr, "invariant broken at %s:%d: %s\n",        \
-                         __FILE__, __LINE__, #holds);                     \
-            __builtin_trap();                                             \
-        }                                                                 \
-    } while (false)
 
 // What ReadString gives back for a value written with WriteString.
 QString AsReadBack(QString value)
