@@ -5,27 +5,13 @@
 #include <QString>
 
 #include "highlight/MemTable.h"
+#include "tests/support/TestFiles.h"
 
 namespace qv::test {
 
 inline QString fixturePath(const char* name)
 {
-    return QStringLiteral(QV_FIXTURE_DIR "/highlight/") + QString::fromLatin1(name);
-}
-
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    return FixturePath(QStringLiteral("highlight"), QString::fromLatin1(name));
 }
 
 // The theme table of the program, with the two themes of the documented

@@ -387,7 +387,7 @@ TEST(XMLDatasetReader, FileMessages)
     QTemporaryDir dir;
     EXPECT_EQ(message(dir.filePath("none.xml")), "File does not exist");
     EXPECT_EQ(message(""), "No FileName Given...");
-    test::writeFile(dir.filePath("empty.xml"), "");
+    test::WriteBytes(dir.filePath("empty.xml"), "");
     EXPECT_EQ(message(dir.filePath("empty.xml")), "MapFile Could not be opened.");
 
     XMLFile file;
@@ -399,7 +399,7 @@ TEST(XMLDatasetReader, FileMessages)
         EXPECT_EQ(e.what(), missing.toStdString() + "\rDoes NOT Exist...");
     }
     const QString locked = dir.filePath("locked.xml");
-    test::writeFile(locked, "<?xml ?>");
+    test::WriteBytes(locked, "<?xml ?>");
     QFile::setPermissions(locked, QFileDevice::Permissions());
     if (!QFile(locked).open(QIODevice::ReadOnly)) { // root can read it anyway
         try {

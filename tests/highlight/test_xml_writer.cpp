@@ -38,7 +38,7 @@ TEST(XMLDatasetWriter, WritesTheDocumentedThemePacketByteForByte)
     XMLDataset ds;
     ds.setDataSet(&t);
     const QList<QByteArray> written = lines(save(ds));
-    const QList<QByteArray> expected = lines(test::readFile(test::fixturePath("theme_example.xml")));
+    const QList<QByteArray> expected = lines(test::ReadBytes(test::fixturePath("theme_example.xml")));
     ASSERT_EQ(written.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(test::maskDateTime(written[i]), test::maskDateTime(expected[i])) << "line " << i + 1;
@@ -279,9 +279,9 @@ TEST(XMLDatasetWriter, CompressedFormatFailsAndWritesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
     // An existing file stays as it was, and a stream gets no byte.
-    test::writeFile(path, "old packet");
+    test::WriteBytes(path, "old packet");
     EXPECT_THROW(ds.saveToFile(path), EXMLDatasetError);
-    EXPECT_EQ(test::readFile(path), "old packet");
+    EXPECT_EQ(test::ReadBytes(path), "old packet");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"HTheme.XML"});
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -298,14 +298,14 @@ TEST(XMLDatasetWriter, FailedSaveKeepsTheOldFile)
     XMLDataset ds;
     ds.setDataSet(&t);
     ds.saveToFile(path);
-    const QByteArray before = test::readFile(path);
+    const QByteArray before = test::ReadBytes(path);
     ASSERT_FALSE(before.isEmpty());
 
     // A row still being edited makes the save fail half-way.
     t.first();
     t.edit();
     EXPECT_THROW(ds.saveToFile(path), EMemTableError);
-    EXPECT_EQ(test::readFile(path), before);
+    EXPECT_EQ(test::ReadBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"HTheme.XML"});
     t.cancel();
 
@@ -315,7 +315,7 @@ TEST(XMLDatasetWriter, FailedSaveKeepsTheOldFile)
     // RAMSaveDeltaKB 0 writes straight through and gives the same bytes.
     ds.setRamSaveDeltaKB(0);
     ds.saveToFile(path);
-    EXPECT_EQ(test::maskDateTime(test::readFile(path)), test::maskDateTime(before));
+    EXPECT_EQ(test::maskDateTime(test::ReadBytes(path)), test::maskDateTime(before));
 }
 
 TEST(XMLDatasetProperties, PacketNameRules)
