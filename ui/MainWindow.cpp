@@ -2,6 +2,7 @@
 
 #include "engine/TermiosSerialPort.h"
 #include "files/CaptureController.h"
+#include "files/ProjectFile.h"
 #include "engine/TopLevelError.h"
 #include "ui/Application.h"
 #include "ui/CaptureDialogs.h"
@@ -32,8 +33,6 @@
 namespace qv {
 
 namespace {
-
-const QString TitleUntitled = QStringLiteral("Kestrava [untitled]");
 
 QIcon themedIcon(const QWidget* widget, const char* name, QStyle::StandardPixmap fallback)
 {
@@ -81,7 +80,7 @@ TfrmMain::TfrmMain(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> 
     , m_capture(std::make_unique<CaptureController>(*m_engine))
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(TitleUntitled);
+    setWindowTitle(InitialWindowTitle());
     // Dialogs of the window and the About box show it too.
     setWindowIcon(themedIcon(this, "modem", QStyle::SP_ComputerIcon));
     // Errors that reach the top of an event handler end here from now on.
