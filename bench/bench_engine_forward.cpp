@@ -276,8 +276,10 @@ int main(int argc, char** argv)
                 eng.medianUs, eng.p99Us);
     std::printf("  (engine: ASCII, terminator CR, display at 1000 lines, capture file on)\n");
     std::printf("  engine/bare throughput ratio: %.2f\n", eng.mbPerSecond / bare.mbPerSecond);
-    std::printf("  added one-way latency: median %.1f us, p99 %.1f us\n", eng.medianUs - bare.medianUs,
-                eng.p99Us - bare.p99Us);
+    // Two separate runs: the difference of their percentiles can come out
+    // below zero when the relay's run met more scheduling noise.
+    std::printf("  added one-way latency (engine minus bare, per percentile): median %+.1f us, p99 %+.1f us\n",
+                eng.medianUs - bare.medianUs, eng.p99Us - bare.p99Us);
     // The same without the capture file, to show what its writes cost.
     const Figures noCapture = RunEngine(QString());
     std::printf("  engine, capture file off (display on): %8.1f MB/s   ratio to bare %.2f\n",
