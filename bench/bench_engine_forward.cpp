@@ -1,7 +1,9 @@
 // Forwarding through the monitor engine against a bare relay, both between
-// the far ends of two pseudo-terminal pairs: throughput over 100 MB and the
-// one-way latency of 1-byte messages, the engine's throughput once more with
-// the capture file off, and the rendering and line-assembly rate on its own. Prints its figures; a plain program, run by hand.
+// the far ends of two pseudo-terminal pairs: throughput over 100 MB with the
+// CPU time each spends per megabyte, the one-way latency of 1-byte messages,
+// the engine's throughput once more with the capture file off, and the
+// rendering and line-assembly rate on its own. Prints its figures; a plain
+// program, run by hand.
 
 #include "engine/LineAssembly.h"
 #include "engine/MemorySinks.h"
@@ -30,6 +32,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace qv;
@@ -37,8 +40,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// 100 MB unless the first argument gives another number of megabytes.
+// 100 MB unless the first argument gives another number of megabytes, sent
+// in rounds that alternate between the relays, so that a machine whose speed
+// drifts during the run treats them alike; each figure is the median round.
 qint64 TotalBytes = 100LL * 1024 * 1024;
+constexpr int Rounds = 5;
 constexpr int LatencyMessages = 10000;
 
 struct PtyPair {
@@ -92,25 +98,36 @@ QByteArray TrafficBlock()
 
 struct Figures {
     double mbPerSecond = 0;
+    double relayCpuMsPerMb = 0, processCpuMsPerMb = 0;
     double medianUs = 0, p99Us = 0;
 };
 
 // Writes TotalBytes at one far end and reads them at the other while
 // `runUntil` keeps the relay going on this thread.
-double MeasureThroughput(int inFar, int outFar, const std::function<void(std::atomic<bool>&)>& runUntil)
+double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+double MeasureThroughput(int inFar, int outFar, const std::function<void(std::atomic<bool>&)>& runUntil,
+                         qint64 bytes, Figures& cpu)
 {
     const QByteArray block = TrafficBlock();
     std::atomic<bool> done{false};
     std::atomic<qint64> received{0};
+    const double relayCpu0 = CpuMs(RUSAGE_THREAD), processCpu0 = CpuMs(RUSAGE_SELF);
     const auto start = Clock::now();
     Clock::time_point end;
     std::thread writer([&] {
-        for (qint64 sent = 0; sent < TotalBytes; sent += block.size())
+        for (qint64 sent = 0; sent < bytes; sent += block.size())
             WriteAll(inFar, block.constData(), size_t(block.size()));
     });
     std::thread reader([&] {
         std::vector<char> buffer(65536);
-        while (received < TotalBytes) {
+        while (received < bytes) {
             pollfd p{outFar, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0)
                 continue;
@@ -122,10 +139,13 @@ double MeasureThroughput(int inFar, int outFar, const std::function<void(std::at
         done = true;
     });
     runUntil(done);
+    const double megabytes = double(bytes) / (1024.0 * 1024.0);
+    cpu.relayCpuMsPerMb = (CpuMs(RUSAGE_THREAD) - relayCpu0) / megabytes;
     writer.join();
     reader.join();
+    cpu.processCpuMsPerMb = (CpuMs(RUSAGE_SELF) - processCpu0) / megabytes;
     const double seconds = std::chrono::duration<double>(end - start).count();
-    return double(TotalBytes) / (1024.0 * 1024.0) / seconds;
+    return megabytes / seconds;
 }
 
 // One byte at a time: the time from writing it at one far end to reading it
@@ -174,13 +194,16 @@ void BareRelay(int from, int to, std::atomic<bool>& done)
     }
 }
 
-Figures RunBare()
+// Throughput over `bytes`, and the latency too when `withLatency` is set.
+Figures RunBare(qint64 bytes, bool withLatency)
 {
     PtyPair dte, dce;
     Figures f;
     auto relay = [&](std::atomic<bool>& done) { BareRelay(dte.slave, dce.slave, done); };
-    f.mbPerSecond = MeasureThroughput(dte.master, dce.master, relay);
-    MeasureLatency(dte.master, dce.master, relay, f);
+    if (bytes > 0)
+        f.mbPerSecond = MeasureThroughput(dte.master, dce.master, relay, bytes, f);
+    if (withLatency)
+        MeasureLatency(dte.master, dce.master, relay, f);
     return f;
 }
 
@@ -199,9 +222,8 @@ void RunEventLoop(std::atomic<bool>& done)
 }
 
 // The engine between the two pairs with the display at its line limit and,
-// unless capturePath is empty, the capture file on. The latency is measured
-// with the capture file only.
-Figures RunEngine(const QString& capturePath)
+// unless capturePath is empty, the capture file on.
+Figures RunEngine(const QString& capturePath, qint64 bytes, bool withLatency)
 {
     PtyPair dte, dce;
     PortMap::instance().setOverride(1, dte.slavePath);
@@ -228,15 +250,25 @@ Figures RunEngine(const QString& capturePath)
     engine.StartMonitoring();
 
     Figures f;
-    f.mbPerSecond = MeasureThroughput(dte.master, dce.master, RunEventLoop);
-    if (captureOn)
+    if (bytes > 0)
+        f.mbPerSecond = MeasureThroughput(dte.master, dce.master, RunEventLoop, bytes, f);
+    if (withLatency)
         MeasureLatency(dte.master, dce.master, RunEventLoop, f);
     engine.StopMonitoring();
-    if (captureOn)
-        std::printf("  engine display lines at the end: %d, capture file: %lld bytes\n", display.Count(),
-                    (long long)QFile(capturePath).size());
+    if (display.Count() != 1000) {
+        std::fprintf(stderr, "the display holds %d lines, not its limit of 1000\n", display.Count());
+        std::exit(1);
+    }
     PortMap::instance().clearOverrides();
     return f;
+}
+
+// The round with the median rate, with its CPU figures.
+Figures Median(std::vector<Figures> rounds)
+{
+    std::sort(rounds.begin(), rounds.end(),
+              [](const Figures& a, const Figures& b) { return a.mbPerSecond < b.mbPerSecond; });
+    return rounds[rounds.size() / 2];
 }
 
 double AssemblyRate(TCaptureFormat format)
@@ -267,23 +299,39 @@ int main(int argc, char** argv)
         TotalBytes = std::max(1LL, std::atoll(argv[1])) * 1024 * 1024;
     const QString capturePath = QDir::temp().filePath(QStringLiteral("bench_engine_forward.cap"));
 
-    std::printf("Forwarding %lld MB far end to far end over two pty pairs\n", (long long)(TotalBytes >> 20));
-    const Figures bare = RunBare();
+    std::printf("Forwarding %lld MB far end to far end over two pty pairs, in %d alternating rounds\n",
+                (long long)(TotalBytes >> 20), Rounds);
+    const qint64 roundBytes = TotalBytes / Rounds;
+    std::vector<Figures> bareRounds, engineRounds, noCaptureRounds;
+    for (int round = 0; round < Rounds; ++round) {
+        bareRounds.push_back(RunBare(roundBytes, false));
+        engineRounds.push_back(RunEngine(capturePath, roundBytes, false));
+        noCaptureRounds.push_back(RunEngine(QString(), roundBytes, false));
+    }
+    Figures bare = Median(bareRounds);
+    Figures eng = Median(engineRounds);
+    const Figures noCapture = Median(noCaptureRounds);
+    const Figures bareLatency = RunBare(0, true);
+    const Figures engineLatency = RunEngine(capturePath, 0, true);
     std::printf("  bare relay:  %8.1f MB/s   latency median %7.1f us  p99 %7.1f us\n", bare.mbPerSecond,
-                bare.medianUs, bare.p99Us);
-    const Figures eng = RunEngine(capturePath);
+                bareLatency.medianUs, bareLatency.p99Us);
     std::printf("  engine:      %8.1f MB/s   latency median %7.1f us  p99 %7.1f us\n", eng.mbPerSecond,
-                eng.medianUs, eng.p99Us);
-    std::printf("  (engine: ASCII, terminator CR, display at 1000 lines, capture file on)\n");
-    std::printf("  engine/bare throughput ratio: %.2f\n", eng.mbPerSecond / bare.mbPerSecond);
+                engineLatency.medianUs, engineLatency.p99Us);
+    std::printf("  (engine: ASCII, terminator CR, display at its 1000-line limit, capture file on)\n");
+    std::printf("  engine/bare throughput ratio: %.2f   (rounds:", eng.mbPerSecond / bare.mbPerSecond);
+    for (int round = 0; round < Rounds; ++round)
+        std::printf(" %.2f", engineRounds[size_t(round)].mbPerSecond / bareRounds[size_t(round)].mbPerSecond);
+    std::printf(")\n");
+    std::printf("  CPU per MB, relaying thread / whole process: bare %.2f / %.2f ms, engine %.2f / %.2f ms\n",
+                bare.relayCpuMsPerMb, bare.processCpuMsPerMb, eng.relayCpuMsPerMb, eng.processCpuMsPerMb);
     // Two separate runs: the difference of their percentiles can come out
     // below zero when the relay's run met more scheduling noise.
     std::printf("  added one-way latency (engine minus bare, per percentile): median %+.1f us, p99 %+.1f us\n",
-                eng.medianUs - bare.medianUs, eng.p99Us - bare.p99Us);
+                engineLatency.medianUs - bareLatency.medianUs, engineLatency.p99Us - bareLatency.p99Us);
     // The same without the capture file, to show what its writes cost.
-    const Figures noCapture = RunEngine(QString());
-    std::printf("  engine, capture file off (display on): %8.1f MB/s   ratio to bare %.2f\n",
-                noCapture.mbPerSecond, noCapture.mbPerSecond / bare.mbPerSecond);
+    std::printf("  engine, capture file off (display on): %8.1f MB/s   ratio to bare %.2f   CPU per MB %.2f / %.2f ms\n",
+                noCapture.mbPerSecond, noCapture.mbPerSecond / bare.mbPerSecond, noCapture.relayCpuMsPerMb,
+                noCapture.processCpuMsPerMb);
 
     std::printf("RenderByte + AssembleLines (64-byte lines, terminator CR)\n");
     std::printf("  ASCII: %8.1f MB/s\n", AssemblyRate(cfASCII));

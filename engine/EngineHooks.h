@@ -28,6 +28,12 @@ struct EngineHooks {
     // calls it only while FCaptureOn is set; records carry their own leading
     // "\r\n". Received data comes as Latin-1 text.
     std::function<void(QAnyStringView text)> AppendCaptureText;
+    // Bracket the capture text of one reception. The capture file may gather
+    // what AppendCaptureText gets in between and write it in one piece at
+    // EndCaptureBatch, so that a burst of short lines costs one write;
+    // nothing is held once the reception has been handled.
+    std::function<void()> BeginCaptureBatch;
+    std::function<void()> EndCaptureBatch;
     // Shows (true) or hides (false) the send panel.
     std::function<void(bool show)> ShowSendPanel;
     // Status panel 1: "Capture on" or "Capture off".

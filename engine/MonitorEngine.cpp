@@ -28,6 +28,27 @@ private:
     bool m_saved;
 };
 
+// Brackets the capture text of one reception (EngineHooks::BeginCaptureBatch
+// and EndCaptureBatch); the end also runs when the handling fails half-way.
+class CaptureBatch {
+public:
+    explicit CaptureBatch(EngineHooks& hooks) : m_end(hooks.EndCaptureBatch)
+    {
+        if (hooks.BeginCaptureBatch)
+            hooks.BeginCaptureBatch();
+    }
+    ~CaptureBatch()
+    {
+        if (m_end)
+            m_end();
+    }
+    CaptureBatch(const CaptureBatch&) = delete;
+    CaptureBatch& operator=(const CaptureBatch&) = delete;
+
+private:
+    std::function<void()> m_end;
+};
+
 } // namespace
 
 MonitorEngine::MonitorEngine(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> dce,
@@ -324,6 +345,7 @@ void MonitorEngine::DTECommsRxChar(SerialPort& sender, int count)
 
     char buffer[ReadBufferSize];
     {
+        CaptureBatch batch(m_hooks);
         DisplayUpdate update(*m_display);
         // A port that reports more than the buffer holds is read in parts,
         // each handled as its own reception.

@@ -70,7 +70,8 @@ int TtyApplyConfig(int fd, const TtyLineConfig* config)
     // markers) stay off.
     tio.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL
                              | IUCLC | IXON | IXOFF | IXANY | IMAXBEL | INPCK);
-    tio.c_iflag |= PARMRK;
+    if (config->markLineConditions)
+        tio.c_iflag |= PARMRK;
     if (config->parityCheck)
         tio.c_iflag |= INPCK;
     if (config->xonXoffOut)
@@ -122,6 +123,7 @@ int TtyReadConfig(int fd, TtyLineConfig* config)
     config->xonXoffOut = (tio.c_iflag & IXON) != 0;
     config->xonXoffIn = (tio.c_iflag & IXOFF) != 0;
     config->parityCheck = (tio.c_iflag & INPCK) != 0;
+    config->markLineConditions = (tio.c_iflag & PARMRK) != 0;
     return 0;
 }
 

@@ -18,6 +18,10 @@ struct TtyLineConfig {
     bool xonXoffOut = false;    // output stops on XOFF from the device
     bool xonXoffIn = false;     // the driver sends XOFF/XON as its queue fills
     bool parityCheck = false;   // parity and framing errors are detected
+    // Breaks and bad characters marked in the data (PARMRK). A line without
+    // them (a pseudo-terminal) reads faster without the marks: the kernel
+    // then passes its input on as a block instead of byte by byte.
+    bool markLineConditions = true;
 };
 
 // The settings a device had before the port took it over, kept opaque.
@@ -28,9 +32,9 @@ struct TtySavedSettings {
 int TtySaveSettings(int fd, TtySavedSettings* saved);
 int TtyRestoreSettings(int fd, const TtySavedSettings* saved);
 
-// Raw mode with received breaks and line errors marked in the data
-// (PARMRK: FF 00 00 for a break, FF 00 c for a bad character, FF FF for a
-// data byte FF), XON 17 / XOFF 19, then the given line settings.
+// Raw mode, with received breaks and line errors marked in the data when
+// asked (PARMRK: FF 00 00 for a break, FF 00 c for a bad character, FF FF for
+// a data byte FF), XON 17 / XOFF 19, then the given line settings.
 int TtyApplyConfig(int fd, const TtyLineConfig* config);
 // What the driver actually put into force.
 int TtyReadConfig(int fd, TtyLineConfig* config);

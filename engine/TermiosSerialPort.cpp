@@ -27,9 +27,6 @@
 namespace qv {
 namespace {
 
-// Most bytes taken from the device in one wake-up, so that a fast sender
-// cannot starve the event loop; the rest is read at the next wake-up.
-constexpr qsizetype MaxReadPerWakeup = 1 << 20;
 // A driver may set a rate a little off the one asked for (a UART divides its
 // clock); more than this is another speed.
 constexpr double BaudTolerance = 0.03;
@@ -254,7 +251,9 @@ TtyLineConfig TermiosSerialPort::lineConfig() const
     config.hardwareFlow = flow.OutCtsFlow || flow.ControlRts == rtsHandshake;
     config.xonXoffOut = flow.XonXoffOut;
     config.xonXoffIn = flow.XonXoffIn;
-    config.parityCheck = Options().contains(coParityCheck);
+    // No break or line error can reach a pseudo-terminal.
+    config.markLineConditions = !m_pseudoTerminal;
+    config.parityCheck = !m_pseudoTerminal && Options().contains(coParityCheck);
     return config;
 }
 
@@ -451,26 +450,25 @@ void TermiosSerialPort::onReadable()
     QByteArray data;
     m_decoder.setReplaceBadCharacters(Options().contains(coErrorChar));
 
+    // One read a wake-up: what it brings is handled (and forwarded) at once,
+    // and anything still waiting wakes the loop again. Reading until the
+    // device is empty first would stall whoever writes to the other side
+    // while a fast sender keeps this side busy.
     int readError = 0;
     bool endOfFile = false;
-    qsizetype taken = 0;
     char chunk[65536];
-    while (taken < MaxReadPerWakeup) {
-        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-        if (n > 0) {
-            m_decoder.decode(chunk, n, data, marks);
-            taken += n;
-        } else if (n == 0) {
-            endOfFile = true;       // hang-up: the far end of a pty closed
-            break;
-        } else if (errno == EINTR) {
-            continue;
-        } else {
-            if (errno != EAGAIN)
-                readError = errno;
-            break;
-        }
-    }
+    ssize_t n;
+    do
+        n = ::read(m_fd, chunk, sizeof chunk);
+    while (n < 0 && errno == EINTR);
+    if (n > 0 && m_appliedConfig.markLineConditions)
+        m_decoder.decode(chunk, n, data, marks);
+    else if (n > 0)
+        data = QByteArray(chunk, n);
+    else if (n == 0)
+        endOfFile = true;       // hang-up: the far end of a pty closed
+    else if (errno != EAGAIN)
+        readError = errno;
 
     if (int error = pollModemLines(events); error && !readError && !endOfFile)
         readError = error;

@@ -9,8 +9,26 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace qv {
+namespace {
+
+void AppendLatin1(QByteArray& bytes, QAnyStringView text)
+{
+    text.visit([&bytes](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView>)
+            bytes.append(view.data(), view.size());
+        else if constexpr (std::is_same_v<View, QStringView>)
+            bytes.append(view.toLatin1());
+        else    // UTF-8
+            bytes.append(view.toString().toLatin1());
+    });
+}
+
+} // namespace
 
 CaptureController::CaptureController(MonitorEngine& engine, QObject* parent)
     : QObject(parent), m_engine(engine), m_windowTitle(QStringLiteral("Quorvane"))
@@ -23,6 +41,8 @@ CaptureController::CaptureController(MonitorEngine& engine, QObject* parent)
     hooks.CloseCaptureFile = [this] { CloseCaptureFile(); };
     hooks.WriteCaptureHeader = [this](SerialPort& port) { WriteCaptureHeader(port); };
     hooks.AppendCaptureText = [this](QAnyStringView text) { AppendCaptureText(text); };
+    hooks.BeginCaptureBatch = [this] { BeginCaptureBatch(); };
+    hooks.EndCaptureBatch = [this] { EndCaptureBatch(); };
 }
 
 CaptureController::~CaptureController()
@@ -32,6 +52,8 @@ CaptureController::~CaptureController()
     hooks.CloseCaptureFile = nullptr;
     hooks.WriteCaptureHeader = nullptr;
     hooks.AppendCaptureText = nullptr;
+    hooks.BeginCaptureBatch = nullptr;
+    hooks.EndCaptureBatch = nullptr;
 }
 
 bool CaptureController::CaptureOn() const
@@ -152,8 +174,16 @@ void CaptureController::CloseCaptureFile()
 QStringList CaptureController::Close()
 {
     QStringList problems;
+    // Text gathered in a batch still open goes to the file before it closes.
+    const QByteArray gathered = std::exchange(m_gathered, QByteArray());
     PutOnRecentList(m_captureFile.FileName());
     if (m_captureFile.Active()) {
+        try {
+            if (!gathered.isEmpty())
+                m_captureFile.WriteText(QLatin1StringView(gathered));
+        } catch (const EASCIIFileError& error) {
+            problems << QString::fromStdString(error.what());
+        }
         try {
             m_captureFile.SetActive(false);
         } catch (const EASCIIFileError& error) {
@@ -210,6 +240,28 @@ void CaptureController::AppendCaptureText(QAnyStringView text)
 {
     if (!CaptureOn())
         return;
+    if (m_batchDepth > 0)
+        AppendLatin1(m_gathered, text);
+    else
+        WriteToFile(text);
+}
+
+void CaptureController::BeginCaptureBatch()
+{
+    ++m_batchDepth;
+}
+
+void CaptureController::EndCaptureBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    const QByteArray gathered = std::exchange(m_gathered, QByteArray());
+    if (!gathered.isEmpty() && CaptureOn())
+        WriteToFile(QLatin1StringView(gathered));
+}
+
+void CaptureController::WriteToFile(QAnyStringView text)
+{
     try {
         m_captureFile.WriteText(text);
     } catch (const EASCIIFileError& error) {

@@ -36,7 +36,8 @@ public:
     using FileChooser = std::function<QString(const QString& proposedFile, const QString& startFolder)>;
 
     // Fills the engine's capture hooks (OpenCaptureFileCommand,
-    // CloseCaptureFile, WriteCaptureHeader, AppendCaptureText) and empties
+    // CloseCaptureFile, WriteCaptureHeader, AppendCaptureText and the batch
+    // brackets) and empties
     // them again when destroyed.
     explicit CaptureController(MonitorEngine& engine, QObject* parent = nullptr);
     ~CaptureController() override;
@@ -72,6 +73,11 @@ public:
     void WriteCaptureHeader(SerialPort& port);
     // The one path by which text reaches the file, unchanged.
     void AppendCaptureText(QAnyStringView text);
+    // Between these two, AppendCaptureText gathers its text and the end
+    // writes it in one write. Closing the file writes what was gathered
+    // first. Brackets may nest; the outermost end writes.
+    void BeginCaptureBatch();
+    void EndCaptureBatch();
     // "Add" of the "Annotate" panel: each line of the memo text, blank lines
     // included, to the display and as a "//* " record. A memo ending in a
     // line break has no empty last line.
@@ -100,6 +106,7 @@ private:
     void SetWindowTitle(const QString& title);
     void SetFileNamePanel(const QString& text);
     void Report(const QString& message);
+    void WriteToFile(QAnyStringView text);
 
     MonitorEngine& m_engine;
     TASCIIFileReader m_captureFile;
@@ -107,6 +114,9 @@ private:
     QStringList m_recentFiles;
     QString m_windowTitle;
     QString m_fileNamePanel;
+    // Capture text gathered inside a batch, as Latin-1 bytes.
+    QByteArray m_gathered;
+    int m_batchDepth = 0;
 };
 
 } // namespace qv

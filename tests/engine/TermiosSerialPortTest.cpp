@@ -216,6 +216,24 @@ TEST_F(TermiosPortTest, AllByteValuesBothWays)
     EXPECT_EQ(pty.read(values.size()).toHex(), values.toHex());
 }
 
+// A pseudo-terminal carries no breaks or line errors, so the port reads it
+// without in-band marks: bytes that would be marks on a serial line are data.
+TEST_F(TermiosPortTest, MarkLikeBytesOnAPseudoTerminalAreData)
+{
+    int breaks = 0, errors = 0;
+    port.OnBreak = [&](SerialPort&) { ++breaks; };
+    port.OnError = [&](SerialPort&, unsigned) { ++errors; };
+    port.SetOptions({coParityCheck});
+    port.Open();
+    const QByteArray markLike("\xFF\x00\x00" "a" "\xFF\x00" "b" "\xFF\xFF" "c" "\xFF", 12);
+    ASSERT_TRUE(pty.write(markLike));
+    ASSERT_TRUE(waitFor([&] { return received.size() >= markLike.size(); }));
+    spinEventLoop(50);
+    EXPECT_EQ(received.toHex(), markLike.toHex());
+    EXPECT_EQ(breaks, 0);
+    EXPECT_EQ(errors, 0);
+}
+
 TEST_F(TermiosPortTest, BurstsOf32KilobytesBothWays)
 {
     port.Open();

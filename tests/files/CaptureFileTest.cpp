@@ -494,6 +494,86 @@ TEST_F(CaptureFileTest, RefusedWriteIsReportedOnceAndCaptureClosesCleanly)
     EXPECT_EQ(errors.size(), 1);
 }
 
+// --- The capture text of a reception reaches the file in one write when the
+// reception has been handled.
+
+// Every display line is a record of the file: at any moment between
+// receptions the file holds exactly what the display shows.
+TEST_F(CaptureFileTest, FileHoldsWhatIsShownAfterEachReception)
+{
+    settings().Terminator = dtCR;
+    settings().DCEMode = pmActive;
+    const QString path = PathOf(QStringLiteral("shown.cap"));
+    capture.OpenCaptureFile(path);
+    engine.ButtonOpenClick();
+
+    struct Reception {
+        bool fromDte;
+        QByteArray bytes;
+    };
+    const Reception receptions[] = {
+        {true, "first\rsecond\rthird\r"},      // several lines in one reception
+        {true, "split ac"},                       // a line over two receptions
+        {true, "ross two\r"},
+        {false, "answer\r"},                     // the other side
+        {true, "pending, then"},                  // ended by the other side's data
+        {false, "interrupting\r"},
+    };
+    for (const Reception& reception : receptions) {
+        (reception.fromDte ? dte() : dce()).InjectBytes(reception.bytes);
+        const QByteArray shown = ("\r\n" + displayLines().join(QStringLiteral("\r\n"))).toLatin1();
+        EXPECT_EQ(ReadBytes(path), shown) << "after " << reception.bytes.toStdString();
+    }
+    EXPECT_TRUE(displayLines().contains(QStringLiteral("10/12/03 14:05:33.123 DTE: Rx -> split across two")));
+    engine.ButtonCloseClick();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(CaptureFileTest, ClosingInsideABatchWritesWhatWasGatheredFirst)
+{
+    const QString path = PathOf(QStringLiteral("batch.cap"));
+    capture.OpenCaptureFile(path);
+    engine.ButtonOpenClick();
+    const QByteArray headers = ReadBytes(path);
+
+    capture.BeginCaptureBatch();
+    capture.AppendCaptureText(QStringLiteral("\r\ngathered"));
+    capture.AppendCaptureText(QLatin1StringView(" text \xE9"));
+    EXPECT_EQ(ReadBytes(path), headers) << "held until the batch ends";
+    capture.CloseCaptureFile();
+    EXPECT_EQ(ReadBytes(path), headers + "\r\ngathered text \xE9");
+    capture.EndCaptureBatch();
+    EXPECT_EQ(ReadBytes(path), headers + "\r\ngathered text \xE9");
+    EXPECT_FALSE(capture.CaptureOn());
+    DeliverMessages();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(CaptureFileTest, RefusedWriteOfAReceptionKeepsWhatFitAndIsReportedOnce)
+{
+    settings().Terminator = dtCR;
+    const QString path = PathOf(QStringLiteral("fullbatch.cap"));
+    capture.OpenCaptureFile(path);
+    {
+        // The two headers (15 records of 39 bytes each) and 20 bytes more.
+        FileSizeLimit limit(2 * 15 * 39 + 20);
+        engine.ButtonOpenClick();
+        dte().InjectBytes("one line\rand another\r");
+        dte().InjectBytes("still forwarded\r");
+    }
+    EXPECT_FALSE(capture.CaptureOn());
+    EXPECT_TRUE(engine.Monitoring());
+    EXPECT_EQ(dce().written, QByteArray("one line\rand another\rstill forwarded\r"));
+    const QByteArray written = ReadBytes(path);
+    EXPECT_EQ(written.size(), 2 * 15 * 39 + 20);
+    EXPECT_TRUE(written.endsWith("*\r\n10/12/03 14:05:33.")) << written.right(20).toStdString();
+
+    DeliverMessages();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Unable to write to file ") + path));
+    engine.ButtonCloseClick();
+}
+
 TEST_F(CaptureFileTest, UnwritableCompanionStillFinishesTheClose)
 {
     const QString path = PathOf(QStringLiteral("c.cap"));
