@@ -2,7 +2,9 @@
 // record (CR LF, prefix, "Rx -> ") and one piece, each its own write straight
 // to the file. The capture path is measured beside a bare loop of the same
 // writes to the same kind of file (a plain file in the temporary folder, on
-// the local disk), and the ratio of their rates is printed at the end.
+// the local disk), and the ratio of their rates is printed at the end. Inside
+// a reception the engine gathers its records into one write; the last
+// benchmark shows that path with one line a reception.
 
 #include "engine/FakeSerialPort.h"
 #include "engine/MonitorEngine.h"
