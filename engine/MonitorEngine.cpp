@@ -32,21 +32,21 @@ private:
 // and EndCaptureBatch); the end also runs when the handling fails half-way.
 class CaptureBatch {
 public:
-    explicit CaptureBatch(EngineHooks& hooks) : m_end(hooks.EndCaptureBatch)
+    explicit CaptureBatch(const EngineHooks& hooks) : m_hooks(hooks)
     {
-        if (hooks.BeginCaptureBatch)
-            hooks.BeginCaptureBatch();
+        if (m_hooks.BeginCaptureBatch)
+            m_hooks.BeginCaptureBatch();
     }
     ~CaptureBatch()
     {
-        if (m_end)
-            m_end();
+        if (m_hooks.EndCaptureBatch)
+            m_hooks.EndCaptureBatch();
     }
     CaptureBatch(const CaptureBatch&) = delete;
     CaptureBatch& operator=(const CaptureBatch&) = delete;
 
 private:
-    std::function<void()> m_end;
+    const EngineHooks& m_hooks;
 };
 
 } // namespace

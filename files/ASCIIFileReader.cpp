@@ -270,21 +270,28 @@ QString TASCIIFileReader::ReadLn()
     return QString::fromLatin1(line);
 }
 
+QByteArrayView Latin1Bytes(QAnyStringView text, QByteArray& storage)
+{
+    return text.visit([&storage](auto view) -> QByteArrayView {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QLatin1StringView>)
+            return QByteArrayView(view.data(), view.size());
+        else if constexpr (std::is_same_v<View, QStringView>)
+            storage = view.toLatin1();
+        else    // UTF-8
+            storage = view.toString().toLatin1();
+        return storage;
+    });
+}
+
 void TASCIIFileReader::WriteText(QAnyStringView text)
 {
     if (!Active() || text.isEmpty())
         return;
     DropReadBuffer();
     // Latin-1 text (received data) is written as it is, without a copy.
-    text.visit([this](auto view) {
-        using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView>)
-            WriteBytes(QByteArrayView(view.data(), view.size()));
-        else if constexpr (std::is_same_v<View, QStringView>)
-            WriteBytes(view.toLatin1());
-        else    // UTF-8
-            WriteBytes(view.toString().toLatin1());
-    });
+    QByteArray storage;
+    WriteBytes(Latin1Bytes(text, storage));
 }
 
 void TASCIIFileReader::WriteBytes(QByteArrayView bytes)

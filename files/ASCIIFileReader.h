@@ -33,6 +33,10 @@ public:
     explicit EASCIIFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The 8-bit bytes that stand for a text in these files: the text's own bytes
+// when it is Latin-1 already, otherwise a conversion held in `storage`.
+QByteArrayView Latin1Bytes(QAnyStringView text, QByteArray& storage);
+
 class TASCIIFileReader {
 public:
     TASCIIFileReader() = default;

@@ -9,26 +9,9 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 
 namespace qv {
-namespace {
-
-void AppendLatin1(QByteArray& bytes, QAnyStringView text)
-{
-    text.visit([&bytes](auto view) {
-        using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView>)
-            bytes.append(view.data(), view.size());
-        else if constexpr (std::is_same_v<View, QStringView>)
-            bytes.append(view.toLatin1());
-        else    // UTF-8
-            bytes.append(view.toString().toLatin1());
-    });
-}
-
-} // namespace
 
 CaptureController::CaptureController(MonitorEngine& engine, QObject* parent)
     : QObject(parent), m_engine(engine), m_windowTitle(QStringLiteral("Quorvane"))
@@ -240,10 +223,12 @@ void CaptureController::AppendCaptureText(QAnyStringView text)
 {
     if (!CaptureOn())
         return;
-    if (m_batchDepth > 0)
-        AppendLatin1(m_gathered, text);
-    else
+    if (m_batchDepth > 0) {
+        QByteArray storage;
+        m_gathered.append(Latin1Bytes(text, storage));
+    } else {
         WriteToFile(text);
+    }
 }
 
 void CaptureController::BeginCaptureBatch()

@@ -37,8 +37,7 @@ public:
 
     // Fills the engine's capture hooks (OpenCaptureFileCommand,
     // CloseCaptureFile, WriteCaptureHeader, AppendCaptureText and the batch
-    // brackets) and empties
-    // them again when destroyed.
+    // brackets) and empties them again when destroyed.
     explicit CaptureController(MonitorEngine& engine, QObject* parent = nullptr);
     ~CaptureController() override;
 
