@@ -102,8 +102,7 @@ struct Figures {
     double medianUs = 0, p99Us = 0;
 };
 
-// Writes TotalBytes at one far end and reads them at the other while
-// `runUntil` keeps the relay going on this thread.
+// CPU time, user and system, of the calling thread or the whole process.
 double CpuMs(int who)
 {
     rusage usage{};
@@ -112,6 +111,8 @@ double CpuMs(int who)
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Writes `bytes` at one far end and reads them at the other while `runUntil`
+// keeps the relay going on this thread; fills in the CPU time per megabyte.
 double MeasureThroughput(int inFar, int outFar, const std::function<void(std::atomic<bool>&)>& runUntil,
                          qint64 bytes, Figures& cpu)
 {
