@@ -2,6 +2,9 @@
 
 #include "engine/SerialPort.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace qv {
 
 void TCaptureSettings::SetDefaults()
@@ -23,6 +26,11 @@ void TCaptureSettings::SetDefaults()
     UseTimeOut = false;
     CaptureLineStates = false;
     Terminator = dtNone;
+}
+
+float TimeOutFromSeconds(double seconds)
+{
+    return seconds > 0 ? float(std::min(seconds, double(std::numeric_limits<float>::max()))) : 0.0f;
 }
 
 namespace {

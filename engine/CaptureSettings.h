@@ -43,6 +43,11 @@ public:
     bool operator==(const TCaptureSettings&) const = default;
 };
 
+// A time-out in seconds as TimeOut holds it, in single precision: none for a
+// value not above zero, and the longest wait a float holds for one beyond
+// its range (an infinite value would be saved as a text that reads back as 0).
+float TimeOutFromSeconds(double seconds);
+
 // The five flow-control presets offered by the dialogs (list index = ordinal).
 enum TFlowControlKind : std::uint8_t { fcNone, fcXonXoff, fcRtsCts, fcDtrDsr, fcUserDefined };
 

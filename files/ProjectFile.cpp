@@ -2,8 +2,6 @@
 
 #include "engine/SerialPort.h"
 
-#include <algorithm>
-#include <limits>
 
 namespace qv {
 namespace {
@@ -104,11 +102,7 @@ QString LoadConfiguration(const IniFile& ini, ConfigurationFile kind, const TCon
     cs.Terminator = ReadOrdinal(ini, sSourceMonitor, kTerminator, dtNone, dtETX);
     if (configIni)
         cs.StripTerminator = ini.ReadBool(sSourceMonitor, kStripTerminator, false);
-    // Held in single precision: a value beyond a float's range takes the
-    // longest wait a float holds, as the dialog does, rather than becoming
-    // infinite (which would be saved as a text that reads back as 0).
-    const double timeOut = ini.ReadFloat(sSourceMonitor, kTimeOut, 0.0);
-    cs.TimeOut = timeOut > 0 ? float(std::min(timeOut, double(std::numeric_limits<float>::max()))) : 0.0f;
+    cs.TimeOut = TimeOutFromSeconds(ini.ReadFloat(sSourceMonitor, kTimeOut, 0.0));
 
     return ini.ReadString(sUI, kTheme, QString());
 }

@@ -6,8 +6,7 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <limits>
+#include <utility>
 #include <optional>
 
 namespace qv {
@@ -197,26 +196,19 @@ void TDeviceParametersForm::Accept()
         m_settings.Terminator = TDataTerminator(*i);
     m_settings.StripTerminator = StripTerminator;
 
-    // A time-out that is no number keeps the old value; a negative one means
-    // no wait, and one beyond a float's range the longest wait a float holds.
+    // A time-out that is no number keeps the old value.
     if (const auto seconds = DecimalFromText(Timeout, m_locale))
-        m_settings.TimeOut =
-            *seconds > 0 ? float(std::min(*seconds, double(std::numeric_limits<float>::max()))) : 0.0f;
+        m_settings.TimeOut = TimeOutFromSeconds(*seconds);
 
     m_settings.CaptureLineStates = CaptureLineStates;
 }
 
 void TDeviceParametersForm::Normalize()
 {
-    DCE.BaudRate = DTE.BaudRate;
-    DCE.DataBits = DTE.DataBits;
-    DCE.StopBits = DTE.StopBits;
-    DCE.Parity = DTE.Parity;
-    DCE.Mode = DTE.Mode;
-    DCE.FlowControl = DTE.FlowControl;
-    DCE.AssertDTR = DTE.AssertDTR;
-    DCE.AssertRTS = DTE.AssertRTS;
-    DCE.StripNulls = DTE.StripNulls;
+    // Everything of the DTE panel but the port; the rule sets ModeEnabled.
+    const QString dcePort = DCE.PortNum;
+    DCE = DTE;
+    DCE.PortNum = dcePort;
     ApplySourceRule();
 }
 
