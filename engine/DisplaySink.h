@@ -42,6 +42,17 @@ public:
     virtual void Clear() = 0;
 };
 
+// Deletes lines from the top of a display or trace until no more than limit
+// remain; a limit of 0 or less keeps every line.
+template <typename Sink>
+void DeleteLinesAbove(Sink& sink, int limit)
+{
+    if (limit <= 0)
+        return;
+    while (sink.Count() > limit)
+        sink.DeleteFirstLine();
+}
+
 // Brackets display changes in BeginUpdate/EndUpdate; the end also runs when
 // the changes fail half-way, so the display never stays frozen.
 class DisplayUpdate {

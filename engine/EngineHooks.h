@@ -10,10 +10,19 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace qv {
 
 class SerialPort;
+
+// Runs a hook when it is filled; an empty hook does nothing.
+template <typename Hook, typename... Args>
+void CallHook(const Hook& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
 
 struct EngineHooks {
     // "Open capture file ..." (btnOpenCaptureFileClick): lets the user choose

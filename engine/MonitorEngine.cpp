@@ -34,13 +34,11 @@ class CaptureBatch {
 public:
     explicit CaptureBatch(const EngineHooks& hooks) : m_hooks(hooks)
     {
-        if (m_hooks.BeginCaptureBatch)
-            m_hooks.BeginCaptureBatch();
+        CallHook(m_hooks.BeginCaptureBatch);
     }
     ~CaptureBatch()
     {
-        if (m_hooks.EndCaptureBatch)
-            m_hooks.EndCaptureBatch();
+        CallHook(m_hooks.EndCaptureBatch);
     }
     CaptureBatch(const CaptureBatch&) = delete;
     CaptureBatch& operator=(const CaptureBatch&) = delete;
@@ -162,8 +160,7 @@ QString MonitorEngine::CaptureStateText() const
 
 void MonitorEngine::ShowCaptureState()
 {
-    if (m_hooks.ShowCaptureState)
-        m_hooks.ShowCaptureState(CaptureStateText());
+    CallHook(m_hooks.ShowCaptureState, CaptureStateText());
 }
 
 void MonitorEngine::SetMonitoring(bool on)
@@ -187,17 +184,14 @@ void MonitorEngine::ButtonCloseClick()
     m_displayOnly = false;
     m_display->SetDisplayOnly(false);
     StopMonitoring();
-    if (m_hooks.ShowSendPanel)
-        m_hooks.ShowSendPanel(false);
+    CallHook(m_hooks.ShowSendPanel, false);
 }
 
 void MonitorEngine::btnDeviceParamsClick()
 {
-    if (m_hooks.ShowSendPanel)
-        m_hooks.ShowSendPanel(false);
+    CallHook(m_hooks.ShowSendPanel, false);
     StopMonitoring();
-    if (m_hooks.ShowDeviceParameters)
-        m_hooks.ShowDeviceParameters(*m_dte, *m_dce, m_state.CaptureSettings);
+    CallHook(m_hooks.ShowDeviceParameters, *m_dte, *m_dce, m_state.CaptureSettings);
 }
 
 void MonitorEngine::btnClearClick()
@@ -221,18 +215,14 @@ void MonitorEngine::PrepareSendString()
 
 void MonitorEngine::WindowCreated()
 {
-    if (m_hooks.LoadMonitorMode)
-        m_hooks.LoadMonitorMode();
+    CallHook(m_hooks.LoadMonitorMode);
 }
 
 void MonitorEngine::WindowFirstShown()
 {
-    if (m_hooks.LoadGlobalSettings)
-        m_hooks.LoadGlobalSettings();
-    if (m_hooks.ShowSendPanel)
-        m_hooks.ShowSendPanel(false);
-    if (m_hooks.LoadConfiguration)
-        m_hooks.LoadConfiguration();
+    CallHook(m_hooks.LoadGlobalSettings);
+    CallHook(m_hooks.ShowSendPanel, false);
+    CallHook(m_hooks.LoadConfiguration);
 }
 
 void MonitorEngine::WindowDestroying()
@@ -241,13 +231,10 @@ void MonitorEngine::WindowDestroying()
     // capture them before the file closes.
     if (m_state.FRxCount > 0)
         FlushPendingLine();
-    if (m_hooks.CloseCaptureFile)
-        m_hooks.CloseCaptureFile();
+    CallHook(m_hooks.CloseCaptureFile);
     StopMonitoring();
-    if (m_hooks.SaveConfiguration)
-        m_hooks.SaveConfiguration();
-    if (m_hooks.ShowSendPanel)
-        m_hooks.ShowSendPanel(false);
+    CallHook(m_hooks.SaveConfiguration);
+    CallHook(m_hooks.ShowSendPanel, false);
 }
 
 // --- Start and stop -----------------------------------------------------
@@ -267,8 +254,7 @@ void MonitorEngine::StartMonitoring()
             m_tmrTimeOut.start(interval);
     } catch (...) {
         StopMonitoring();
-        if (m_hooks.ShowSendPanel)
-            m_hooks.ShowSendPanel(false);
+        CallHook(m_hooks.ShowSendPanel, false);
         m_displayOnly = false;
         m_display->SetDisplayOnly(false);
         throw;
@@ -315,8 +301,7 @@ void MonitorEngine::StopMonitoring()
     if (m_state.FRxCount > 0)
         FlushPendingLine();
     m_tmrTimeOut.stop();
-    if (m_hooks.CloseCaptureFile)
-        m_hooks.CloseCaptureFile();
+    CallHook(m_hooks.CloseCaptureFile);
     m_dte->Close();
     m_dce->Close();
     // Closing the ports ended any reproduced break.
@@ -431,9 +416,7 @@ void MonitorEngine::AppendPending(SerialPort& sender, const char* data, int n)
 
 void MonitorEngine::TrimAndFollow()
 {
-    if (m_state.DisplayLines > 0)
-        while (m_display->Count() > m_state.DisplayLines)
-            m_display->DeleteFirstLine();
+    DeleteLinesAbove(*m_display, m_state.DisplayLines);
     if (m_display->Count() > 0)
         m_display->ScrollToEnd();
 }
@@ -582,14 +565,18 @@ void MonitorEngine::NonDataLineAdded()
     CloseOpenLine();
 }
 
+void MonitorEngine::AddRecordLine(const QString& line)
+{
+    AddDisplayLine(line);
+    CaptureRecord(line);
+}
+
 // --- Trace --------------------------------------------------------------
 
 void MonitorEngine::AddTraceLine(const QString& text)
 {
     m_trace->AddLine(text);
-    if (m_state.ActionLines > 0)
-        while (m_trace->Count() > m_state.ActionLines)
-            m_trace->DeleteFirstLine();
+    DeleteLinesAbove(*m_trace, m_state.ActionLines);
 }
 
 void MonitorEngine::Report(SerialPort& port, const QString& message, bool toTrace, bool toCapture)
@@ -766,9 +753,13 @@ void MonitorEngine::SendToPort(bool toDTE, const QByteArray& bytes)
 void MonitorEngine::WriteTrace(SerialPort& port, const QByteArray& bytes)
 {
     const ByteRenderer& renderer = ByteRenderer::For(m_state.CaptureSettings.Format, m_state.UseASCIICtrlCodes);
-    const QString line = BuildPrefix(&port) + QStringLiteral("Tx -> ") + renderer.Render(bytes.constData(), bytes.size());
-    AddDisplayLine(line);
-    CaptureRecord(line);
+    ReportSent(port, renderer.Render(bytes.constData(), bytes.size()));
+}
+
+void MonitorEngine::ReportSent(SerialPort& port, const QString& text)
+{
+    const QString line = BuildPrefix(&port) + QStringLiteral("Tx -> ") + text;
+    AddRecordLine(line);
     if (m_state.CaptureSettings.TraceActions)
         AddTraceLine(line);
 }
@@ -788,12 +779,7 @@ void MonitorEngine::SetBreakState(bool toDTE, bool on)
 {
     SerialPort& port = Port(toDTE ? Side::DTE : Side::DCE);
     port.SetBreak(on);
-    const QString line = BuildPrefix(&port)
-                         + (on ? QStringLiteral("Tx -> Break state on") : QStringLiteral("Tx -> Break state off"));
-    AddDisplayLine(line);
-    CaptureRecord(line);
-    if (m_state.CaptureSettings.TraceActions)
-        AddTraceLine(line);
+    ReportSent(port, on ? QStringLiteral("Break state on") : QStringLiteral("Break state off"));
 }
 
 } // namespace qv

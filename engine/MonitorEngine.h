@@ -134,6 +134,10 @@ public:
     // start a new, freshly stamped line.
     void AddDisplayLine(const QString& text);
     void NonDataLineAdded();
+    // A record of the capture file: "\r\n" and the line, while capture is on.
+    void CaptureRecord(const QString& line);
+    // A non-data line that is also a record of the capture file.
+    void AddRecordLine(const QString& line);
 
     // --- Trace.
     void AddTraceLine(const QString& text);
@@ -197,7 +201,9 @@ private:
     void ReportPortEvent(SerialPort& port, const QString& message);
     void ReportLineState(SerialPort& port, ModemLine line, const char* name);
     void WriteTrace(SerialPort& port, const QByteArray& bytes);
-    void CaptureRecord(const QString& line);
+    // A "Tx -> " line of what was sent: display, capture and, when actions
+    // are traced, the trace.
+    void ReportSent(SerialPort& port, const QString& text);
     Direction DirectionOf(const SerialPort* port) const;
     const QString& TimeStamp() const;
 

@@ -46,8 +46,7 @@ bool CaptureController::CaptureOn() const
 
 void CaptureController::btnOpenCaptureFileClick()
 {
-    if (m_engine.Hooks().ShowSendPanel)
-        m_engine.Hooks().ShowSendPanel(false);
+    CallHook(m_engine.Hooks().ShowSendPanel, false);
     if (!m_chooseFile)
         return;
     // Like the project dialogs: the user's folder when the program's cannot
@@ -213,10 +212,8 @@ void CaptureController::WriteCaptureHeader(SerialPort& port)
     if (!CaptureOn() || !port.Active())
         return;
     const CaptureSide side = &port == &m_engine.DTEComms() ? CaptureSide::DTE : CaptureSide::DCE;
-    for (const QString& line : CaptureHeaderLines(port, side, m_engine.CaptureSettings())) {
-        m_engine.AddDisplayLine(line);
-        m_engine.AppendCaptureText(QStringLiteral("\r\n") + line);
-    }
+    for (const QString& line : CaptureHeaderLines(port, side, m_engine.CaptureSettings()))
+        m_engine.AddRecordLine(line);
 }
 
 void CaptureController::AppendCaptureText(QAnyStringView text)
@@ -270,7 +267,7 @@ void CaptureController::btnAddAnnotationClick(const QString& memoText)
         lines.removeLast();
     for (const QString& line : lines) {
         m_engine.AddDisplayLine(line);
-        m_engine.AppendCaptureText(QStringLiteral("\r\n//* ") + line);
+        m_engine.CaptureRecord(QStringLiteral("//* ") + line);
     }
 }
 
@@ -284,8 +281,7 @@ QString CaptureController::CompanionFileName(const QString& captureFile)
 
 void CaptureController::ShowCaptureState(const QString& text)
 {
-    if (m_engine.Hooks().ShowCaptureState)
-        m_engine.Hooks().ShowCaptureState(text);
+    CallHook(m_engine.Hooks().ShowCaptureState, text);
 }
 
 void CaptureController::SetWindowTitle(const QString& title)

@@ -1,22 +1,12 @@
 #include "files/ProjectSession.h"
 
+#include "engine/EngineHooks.h"
 #include "engine/PortMap.h"
 #include "files/GlobalSettings.h"
 #include "files/IniFile.h"
 #include "files/ProgramFolder.h"
 
 namespace qv {
-namespace {
-
-template <typename Hook, typename... Args>
-void Call(const Hook& hook, Args&&... args)
-{
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}
-
-} // namespace
-
 ProjectSession::ProjectSession(SerialPort& dte, SerialPort& dce, TCaptureSettings& settings, QString& projectName,
                                QString& currentTheme)
     : m_dte(dte), m_dce(dce), m_settings(settings), m_projectName(projectName), m_currentTheme(currentTheme)
@@ -25,11 +15,11 @@ ProjectSession::ProjectSession(SerialPort& dte, SerialPort& dce, TCaptureSetting
 
 void ProjectSession::SetProjectName(const QString& value)
 {
-    Call(m_hooks.StopMonitoring);
+    CallHook(m_hooks.StopMonitoring);
     m_projectName = value;
-    Call(m_hooks.SetWindowTitle, ProjectWindowTitle(value));
+    CallHook(m_hooks.SetWindowTitle, ProjectWindowTitle(value));
     if (value.isEmpty())
-        Call(m_hooks.ShowDeviceParameters);
+        CallHook(m_hooks.ShowDeviceParameters);
     else
         LoadSettings(value, ConfigurationFile::Project);
 }
@@ -37,7 +27,7 @@ void ProjectSession::SetProjectName(const QString& value)
 void ProjectSession::LoadSettings(const QString& fileName, ConfigurationFile kind)
 {
     if (kind == ConfigurationFile::Project)
-        Call(m_hooks.ShowSendPanel, false);
+        CallHook(m_hooks.ShowSendPanel, false);
     const IniFile ini(fileName);
     ApplyTheme(LoadConfiguration(ini, kind, {m_dte, m_dce, m_settings}));
 }
@@ -47,7 +37,7 @@ void ProjectSession::ApplyTheme(const QString& theme)
     m_currentTheme = theme;
     if (m_hooks.LoadHighlightKeywords && !m_hooks.LoadHighlightKeywords(theme))
         m_currentTheme.clear();
-    Call(m_hooks.ApplyHighlighting);
+    CallHook(m_hooks.ApplyHighlighting);
 }
 
 void ProjectSession::SaveSettings(const QString& fileName, ConfigurationFile kind) const
@@ -70,17 +60,17 @@ void ProjectSession::SaveLastUsedConfiguration() const
 
 void ProjectSession::NewProject()
 {
-    Call(m_hooks.CloseCaptureFile);
-    Call(m_hooks.StopMonitoring);
+    CallHook(m_hooks.CloseCaptureFile);
+    CallHook(m_hooks.StopMonitoring);
     SetProjectName(QString());
-    Call(m_hooks.ShowSendPanel, false);
+    CallHook(m_hooks.ShowSendPanel, false);
     m_settings.SetDefaults();
 }
 
 void ProjectSession::PrepareOpenProject()
 {
-    Call(m_hooks.CloseCaptureFile);
-    Call(m_hooks.StopMonitoring);
+    CallHook(m_hooks.CloseCaptureFile);
+    CallHook(m_hooks.StopMonitoring);
 }
 
 void ProjectSession::OpenProject(const QString& fileName)

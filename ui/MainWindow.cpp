@@ -160,10 +160,7 @@ void TfrmMain::bind(QAction* action, std::function<void()> handler)
 
 void TfrmMain::bindHook(QAction* action, std::function<void()> TMainWindowHooks::*hook)
 {
-    bind(action, [this, hook] {
-        if (m_commandHooks.*hook)
-            (m_commandHooks.*hook)();
-    });
+    bind(action, [this, hook] { CallHook(m_commandHooks.*hook); });
 }
 
 void TfrmMain::createActions()
@@ -212,8 +209,7 @@ void TfrmMain::createActions()
     connect(a.btnSaveTrace, &QAction::triggered, this, [this](bool checked) {
         RunGuarded([this, checked] {
             m_engine->SetEmbedTrace(checked);
-            if (m_commandHooks.btnSaveTraceClick)
-                m_commandHooks.btnSaveTraceClick(checked);
+            CallHook(m_commandHooks.btnSaveTraceClick, checked);
         });
     });
     bindHook(newAction(a.mniAnnotate, "mniAnnotate", "Annotate ...", QKeySequence("Ctrl+A")),
@@ -288,8 +284,7 @@ void TfrmMain::createMenus()
     m_mnuSearch->addActions({a.mniFind, a.mniFindNext});
     connect(m_mnuSearch, &QMenu::aboutToShow, this, [this] {
         RunGuarded([this] {
-            if (m_commandHooks.mniSearchClick)
-                m_commandHooks.mniSearchClick();
+            CallHook(m_commandHooks.mniSearchClick);
         });
     });
 
@@ -513,8 +508,7 @@ void TfrmMain::SetRecentFiles(const QStringList& files)
         action->setStatusTip(QStringLiteral("List of Recently Used Files"));
         connect(action, &QAction::triggered, this, [this, file] {
             RunGuarded([this, file] {
-                if (m_commandHooks.RecentFileClick)
-                    m_commandHooks.RecentFileClick(file);
+                CallHook(m_commandHooks.RecentFileClick, file);
             });
         });
         m_mnuFile->insertAction(m_recentFilesEnd, action);
@@ -600,8 +594,7 @@ void TfrmMain::mniFileClick()
 {
     m_actions.btnOpenCaptureFile->setEnabled(m_capture->OpenCaptureFileEnabled());
     m_actions.btnCloseCaptureFile->setEnabled(m_capture->CloseCaptureFileEnabled());
-    if (m_commandHooks.mniFileClick)
-        m_commandHooks.mniFileClick();
+    CallHook(m_commandHooks.mniFileClick);
 }
 
 void TfrmMain::btnCaptureClick()

@@ -24,10 +24,7 @@ TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
     ProjectHooks& project = m_session.Hooks();
     project.StopMonitoring = [&engine] { engine.StopMonitoring(); };
     // The capture-file part may fill its hook after this one is made.
-    project.CloseCaptureFile = [&engine] {
-        if (engine.Hooks().CloseCaptureFile)
-            engine.Hooks().CloseCaptureFile();
-    };
+    project.CloseCaptureFile = [&engine] { CallHook(engine.Hooks().CloseCaptureFile); };
     project.ShowSendPanel = [&window](bool show) { window.ShowSendPanel(show); };
     project.ShowDeviceParameters = [&window, &engine] {
         ShowDeviceParameters(&window, engine.DTEComms(), engine.DCEComms(), engine.CaptureSettings());

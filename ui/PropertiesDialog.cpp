@@ -25,15 +25,6 @@
 namespace qv {
 namespace {
 
-template <typename Sink>
-void DeleteLinesAbove(Sink& sink, int limit)
-{
-    if (limit <= 0)
-        return;
-    while (sink.Count() > limit)
-        sink.DeleteFirstLine();
-}
-
 // Gives the label columns of several forms one width, so their fields line up.
 void AlignLabelColumns(std::initializer_list<QFormLayout*> forms)
 {
