@@ -15,6 +15,11 @@ constexpr std::array<const char*, 36> kTypeNames = {
     "largeint", "adt", "array", "reference", "dataset", "orablob", "oraclob", "variant",
     "interface", "idispatch", "guid"};
 
+constexpr std::array<const char*, 5> kKindNames = {"data", "calculated", "lookup", "internalcalc",
+                                                   "aggregate"};
+
+constexpr std::array<const char*, 3> kAlignmentNames = {"leftjustify", "rightjustify", "center"};
+
 std::string fmt2(const char* pattern, const QByteArray& a, const QByteArray& b)
 {
     // The messages carry exactly one or two '%s'.
@@ -150,6 +155,34 @@ FieldType fieldTypeFromName(const QByteArray& name)
     return FieldType::Unknown;
 }
 
+QByteArray fieldKindName(FieldKind kind)
+{
+    const size_t i = size_t(kind);
+    return QByteArray(i < kKindNames.size() ? kKindNames[i] : "unknown");
+}
+
+FieldKind fieldKindFromName(const QByteArray& name)
+{
+    for (size_t i = 0; i < kKindNames.size(); ++i)
+        if (name == kKindNames[i])
+            return FieldKind(i);
+    return FieldKind::Data;
+}
+
+QByteArray fieldAlignmentName(FieldAlignment alignment)
+{
+    const size_t i = size_t(alignment);
+    return QByteArray(kAlignmentNames[i < kAlignmentNames.size() ? i : 0]);
+}
+
+FieldAlignment fieldAlignmentFromName(const QByteArray& name)
+{
+    for (size_t i = 0; i < kAlignmentNames.size(); ++i)
+        if (name == kAlignmentNames[i])
+            return FieldAlignment(i);
+    return FieldAlignment::LeftJustify;
+}
+
 // ---------------------------------------------------------------- MemField
 
 MemField::MemField(MemTable& table, int index, const FieldDef& def)
@@ -192,7 +225,13 @@ QByteArray MemField::asText() const
 
 void MemField::setAsText(const QByteArray& text)
 {
+    // A table not being edited is reported before a text that does not convert.
     MemCell& cell = m_table.editCell(index());
+    cell = cellFromText(text);
+}
+
+MemCell MemField::cellFromText(const QByteArray& text) const
+{
     switch (storage()) {
     case FieldStorage::Text: {
         QByteArray value = text;
@@ -201,53 +240,44 @@ void MemField::setAsText(const QByteArray& text)
             value.truncate(nul);
         if (value.size() > m_size)
             value.truncate(qMax(m_size, 0));
-        cell = value;
-        return;
+        return value;
     }
     case FieldStorage::Boolean:
         if (text.isEmpty())
-            cell = std::monostate{};
-        else if (isLeadingPartOf(text, "False"))
-            cell = false;
-        else if (isLeadingPartOf(text, "True"))
-            cell = true;
-        else
-            throw EMemTableError(fmt2("'%s' is not a valid boolean value for field '%s'", text, m_name));
-        return;
+            return std::monostate{};
+        if (isLeadingPartOf(text, "False"))
+            return false;
+        if (isLeadingPartOf(text, "True"))
+            return true;
+        throw EMemTableError(fmt2("'%s' is not a valid boolean value for field '%s'", text, m_name));
     case FieldStorage::Integer: {
-        if (text.isEmpty()) {
-            cell = std::monostate{};
-            return;
-        }
+        if (text.isEmpty())
+            return std::monostate{};
         qint64 lo, hi, value;
         integerRange(m_type, lo, hi);
         if (!parseInteger(text, lo, hi, value))
             throw EMemTableError(fmt2("'%s' is not a valid integer value for field '%s'", text, m_name));
-        cell = value;
-        return;
+        return value;
     }
     case FieldStorage::Float: {
-        if (text.isEmpty()) {
-            cell = std::monostate{};
-            return;
-        }
+        if (text.isEmpty())
+            return std::monostate{};
         bool ok = false;
         const double value = text.toDouble(&ok);
         if (!ok || !std::isfinite(value))
             throw EMemTableError(
                 fmt2("'%s' is not a valid floating point value for field '%s'", text, m_name));
-        cell = value;
-        return;
+        return value;
     }
     case FieldStorage::DateTime:
+        if (text.isEmpty())
+            return std::monostate{};
+        return text;
     case FieldStorage::Blob:
     case FieldStorage::Other:
-        if (text.isEmpty() && storage() == FieldStorage::DateTime)
-            cell = std::monostate{};
-        else
-            cell = text;
-        return;
+        break;
     }
+    return text;
 }
 
 void MemField::clear()
@@ -586,26 +616,15 @@ bool MemTable::locate(const std::vector<QByteArray>& keyFields, const std::vecto
     requireBrowse();
     if (keyFields.size() != values.size())
         throw EMemTableError("Key field and value counts differ");
-    // Convert the wanted values with the columns' own rules, using a scratch
-    // edit buffer, so that "007" finds the integer 7.
+    // Convert the wanted values with the columns' own rules, so that "007"
+    // finds the integer 7.
     std::vector<int> columns;
     std::vector<MemCell> wanted;
-    m_edit.cells.assign(m_fields.size(), MemCell{});
-    m_state = State::Insert;
-    try {
-        for (size_t k = 0; k < keyFields.size(); ++k) {
-            MemField& f = fieldByName(keyFields[k]);
-            f.setAsText(values[k]);
-            columns.push_back(f.index());
-            wanted.push_back(m_edit.cells[size_t(f.index())]);
-        }
-    } catch (...) {
-        m_edit = Row{};
-        m_state = State::Browse;
-        throw;
+    for (size_t k = 0; k < keyFields.size(); ++k) {
+        const MemField& f = fieldByName(keyFields[k]);
+        wanted.push_back(f.cellFromText(values[k]));
+        columns.push_back(f.index());
     }
-    m_edit = Row{};
-    m_state = State::Browse;
 
     for (int row = 0; row < int(m_rows.size()); ++row) {
         bool match = true;

@@ -66,6 +66,14 @@ FieldStorage storageOf(FieldType type);
 QByteArray fieldTypeName(FieldType type);
 // The type for a name (exact, lower case); Unknown for any other text.
 FieldType fieldTypeFromName(const QByteArray& name);
+// Lower-case kind name as used in data-packet files ("data", "calculated", ...).
+QByteArray fieldKindName(FieldKind kind);
+// The kind for a name (exact, lower case); Data for any other text.
+FieldKind fieldKindFromName(const QByteArray& name);
+// Lower-case alignment name as used in data-packet files ("leftjustify", ...).
+QByteArray fieldAlignmentName(FieldAlignment alignment);
+// The alignment for a name (exact, lower case); LeftJustify for any other text.
+FieldAlignment fieldAlignmentFromName(const QByteArray& name);
 
 // A column definition: what the table needs to create a column.
 struct FieldDef {
@@ -74,6 +82,9 @@ struct FieldDef {
     int size = 0;
     bool required = false;
 };
+
+// A stored cell value. Text, date/time and large-object cells hold bytes.
+using MemCell = std::variant<std::monostate, bool, qint64, double, QByteArray>;
 
 class MemTable;
 
@@ -112,10 +123,12 @@ public:
     bool isNull() const;
     // Text form: "True"/"False", decimal numbers, the text itself; null reads as "".
     QByteArray asText() const;
-    // Sets the value from text with the column's conversion rules; an empty
-    // text makes non-text cells null. Throws EMemTableError with the
-    // conversion message ("'%s' is not a valid ... value for field '%s'").
+    // Sets the value from text with cellFromText().
     void setAsText(const QByteArray& text);
+    // The cell the column's conversion rules make of `text`; an empty text
+    // makes non-text cells null. Throws EMemTableError with the conversion
+    // message ("'%s' is not a valid ... value for field '%s'").
+    MemCell cellFromText(const QByteArray& text) const;
     void clear(); // set null
 
     qint64 asInteger() const;  // null and non-numbers read as 0
@@ -138,9 +151,6 @@ private:
     FieldType m_type;
     int m_size;
 };
-
-// A stored cell value. Text, date/time and large-object cells hold bytes.
-using MemCell = std::variant<std::monostate, bool, qint64, double, QByteArray>;
 
 class MemTable : public QObject
 {
@@ -250,6 +260,20 @@ private:
     mutable int m_filterRow = -1; // row being examined by the filter
     int m_disableCount = 0;
     bool m_pendingNotify = false;
+};
+
+// Holds a table's view notifications back for its lifetime (see
+// MemTable::disableControls); nests with other holds on the same table.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(MemTable& table) : m_table(table) { m_table.disableControls(); }
+    ~ControlsDisabled() { m_table.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    MemTable& m_table;
 };
 
 } // namespace qv

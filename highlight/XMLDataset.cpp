@@ -22,27 +22,6 @@ constexpr std::array<const char*, 25> kEncodingNames = {
     "ISO-8859-13", "ISO-8859-14", "ISO-8859-15", "", "ISO-2022_JP", "Shift-JIS", "EUC-JP",
     "Big5"};
 
-const char* kindName(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::Data: return "data";
-    case FieldKind::Calculated: return "calculated";
-    case FieldKind::Lookup: return "lookup";
-    case FieldKind::InternalCalc: return "internalcalc";
-    case FieldKind::Aggregate: return "aggregate";
-    }
-    return "unknown";
-}
-
-const char* alignmentName(FieldAlignment alignment)
-{
-    switch (alignment) {
-    case FieldAlignment::RightJustify: return "rightjustify";
-    case FieldAlignment::Center: return "center";
-    default: return "leftjustify";
-    }
-}
-
 const char* yesNo(bool on)
 {
     return on ? "yes" : "no";
@@ -267,7 +246,7 @@ private:
             throw EXMLDatasetError("Unhandled Field type!");
         m_line.append("<fielddef");
         escapedAttribute("name", f.fieldName());
-        attribute("fieldkind", kindName(f.kind));
+        attribute("fieldkind", fieldKindName(f.kind));
         attribute("datatype", fieldTypeName(f.dataType()));
         attribute("fieldsize", QByteArray::number(f.size()));
         escapedAttribute("displaylabel", f.displayLabel);
@@ -277,7 +256,7 @@ private:
         attribute("visible", trueFalse(f.visible));
         attribute("required", trueFalse(f.required));
         attribute("readonly", trueFalse(f.readOnly));
-        attribute("alignment", alignmentName(f.alignment));
+        attribute("alignment", fieldAlignmentName(f.alignment));
         escapedAttribute("importedconstraint", f.importedConstraint);
         escapedAttribute("defaultexpression", f.defaultExpression);
         if (!f.customConstraint.isEmpty())
@@ -286,14 +265,14 @@ private:
             escapedAttribute("constrainterrormessage", f.constraintErrorMessage);
 
         const FieldType type = f.dataType();
+        const bool numeric = storage == FieldStorage::Integer || storage == FieldStorage::Float;
+        const bool formatted = f.kind == FieldKind::Aggregate || numeric || storage == FieldStorage::DateTime;
+        if (formatted && !f.displayFormat.isEmpty())
+            escapedAttribute("displayformat", f.displayFormat);
         if (f.kind == FieldKind::Aggregate) {
-            if (!f.displayFormat.isEmpty())
-                escapedAttribute("displayformat", f.displayFormat);
             attribute("precision", QByteArray::number(f.precision));
             attribute("currency", trueFalse(f.currency));
-        } else if (storage == FieldStorage::Integer || storage == FieldStorage::Float) {
-            if (!f.displayFormat.isEmpty())
-                escapedAttribute("displayformat", f.displayFormat);
+        } else if (numeric) {
             if (!f.editFormat.isEmpty())
                 escapedAttribute("editformat", f.editFormat);
             if (type == FieldType::Float || type == FieldType::Currency) {
@@ -304,9 +283,6 @@ private:
                 attribute("precision", QByteArray::number(f.precision));
                 attribute("currency", trueFalse(f.currency));
             }
-        } else if (storage == FieldStorage::DateTime) {
-            if (!f.displayFormat.isEmpty())
-                escapedAttribute("displayformat", f.displayFormat);
         }
         m_line.append("/>");
         flushLine();
@@ -350,29 +326,29 @@ private:
             flushLine();
             return;
         }
+        // Text cells lose their trailing blanks when strings are trimmed,
+        // whether written as a value or as CDATA.
+        QByteArray value = f.asText();
+        if (storage == FieldStorage::Text && m_owner.m_trimStrings)
+            value = rightTrimmed(value);
         const bool asCData = storage == FieldStorage::Blob
             || (storage == FieldStorage::Text
                 && m_owner.m_stringFieldOption == StringFieldOption::AsCDATA);
         if (!asCData) {
-            if (storage == FieldStorage::Text) {
-                const QByteArray text = m_owner.m_trimStrings ? rightTrimmed(f.asText()) : f.asText();
-                escapedAttribute("value", text);
-            } else {
-                attribute("value", f.asText());
-            }
+            if (storage == FieldStorage::Text)
+                escapedAttribute("value", value);
+            else
+                attribute("value", value);
             m_line.append("/>");
             flushLine();
             return;
         }
-        QByteArray bytes = f.asBytes();
-        if (storage == FieldStorage::Text && m_owner.m_trimStrings)
-            bytes = rightTrimmed(bytes);
-        attribute("size", QByteArray::number(bytes.size()));
+        attribute("size", QByteArray::number(value.size()));
         m_line.append('>');
         flushLine();
-        if (!bytes.isEmpty()) {
+        if (!value.isEmpty()) {
             putLine("<![CDATA[");
-            m_line.append(base64Lines(bytes));
+            m_line.append(base64Lines(value));
             flushLine();
             putLine("]]>");
         }
@@ -435,7 +411,6 @@ void XMLDataset::saveToStream(QIODevice* stream)
     MemTable& table = *m_table;
     const bool wasOpen = table.isOpen();
     const MemTable::Bookmark mark = table.bookmark();
-    const bool wasDisabled = table.controlsDisabled();
     const bool wasFiltered = table.filtered();
     m_options &= ~unsigned(doHasIndexDefs);
     auto restore = [&] {
@@ -444,20 +419,20 @@ void XMLDataset::saveToStream(QIODevice* stream)
         table.setFiltered(wasFiltered);
         if (table.isOpen() && table.state() == MemTable::State::Browse && table.bookmarkValid(mark))
             table.gotoBookmark(mark);
-        if (!wasDisabled)
-            table.enableControls();
     };
-    if (!wasDisabled)
-        table.disableControls();
-    try {
-        table.open();
-        m_options |= doStandAlone;
-        XMLPacketWriter(*this, table, sink).write();
-    } catch (...) {
+    {
+        // The views hear of the save once, after the table is restored.
+        const ControlsDisabled quiet(table);
+        try {
+            table.open();
+            m_options |= doStandAlone;
+            XMLPacketWriter(*this, table, sink).write();
+        } catch (...) {
+            restore();
+            throw;
+        }
         restore();
-        throw;
     }
-    restore();
 
     if (buffer)
         writeAll(*stream, buffer->data(), buffer->size());

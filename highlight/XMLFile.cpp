@@ -96,7 +96,7 @@ void XMLFile::release()
     m_size = 0;
 }
 
-qint64 XMLFile::find(const QByteArray& tag, qint64 begin, qint64 end) const
+qint64 XMLFile::find(QByteArrayView tag, qint64 begin, qint64 end) const
 {
     if (tag.isEmpty())
         throw EXMLDatasetError("Nothing to search For...");
@@ -126,7 +126,7 @@ qint64 XMLFile::find(const QByteArray& tag, qint64 begin, qint64 end) const
     return -1;
 }
 
-const XMLFile::SkipTable& XMLFile::skipTableFor(const QByteArray& tag) const
+const XMLFile::SkipTable& XMLFile::skipTableFor(QByteArrayView tag) const
 {
     for (const SkipTable& t : m_tables)
         if (t.pattern.size() == tag.size() && t.pattern.compare(tag, Qt::CaseInsensitive) == 0)
@@ -148,9 +148,14 @@ const XMLFile::SkipTable& XMLFile::skipTableFor(const QByteArray& tag) const
 
 QByteArray XMLFile::copy(qint64 begin, qint64 end) const
 {
+    return view(begin, end).toByteArray();
+}
+
+QByteArrayView XMLFile::view(qint64 begin, qint64 end) const
+{
     begin = qBound<qint64>(0, begin, m_size);
     end = qBound<qint64>(begin, end, m_size);
-    return QByteArray(m_data + begin, end - begin);
+    return QByteArrayView(m_data + begin, end - begin);
 }
 
 } // namespace qv

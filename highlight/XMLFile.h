@@ -4,6 +4,7 @@
 // copied), with a case-insensitive search for tag texts.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -43,9 +44,11 @@ public:
     // lying wholly within [begin, end), or -1. Uses a skip-table search.
     // Throws "Nothing to search For...", "Nothing to search in..." and
     // "Begin position can not exceed End position".
-    qint64 find(const QByteArray& tag, qint64 begin, qint64 end) const;
+    qint64 find(QByteArrayView tag, qint64 begin, qint64 end) const;
     // The bytes in [begin, end), clamped to the view.
     QByteArray copy(qint64 begin, qint64 end) const;
+    // The same bytes, left in place.
+    QByteArrayView view(qint64 begin, qint64 end) const;
 
 private:
     // Lower-cased tag and its Boyer-Moore-Horspool skip table.
@@ -53,7 +56,7 @@ private:
         QByteArray pattern;
         std::array<qint64, 256> skip;
     };
-    const SkipTable& skipTableFor(const QByteArray& tag) const;
+    const SkipTable& skipTableFor(QByteArrayView tag) const;
     void checkStart() const;
 
     // The reader searches for a dozen tag texts millions of times; their

@@ -68,28 +68,6 @@ bool isBlank(const QByteArray* text)
     return !text || text->isEmpty();
 }
 
-FieldKind kindFromName(const QByteArray& name)
-{
-    if (name == "calculated")
-        return FieldKind::Calculated;
-    if (name == "lookup")
-        return FieldKind::Lookup;
-    if (name == "internalcalc")
-        return FieldKind::InternalCalc;
-    if (name == "aggregate")
-        return FieldKind::Aggregate;
-    return FieldKind::Data;
-}
-
-FieldAlignment alignmentFromName(const QByteArray& name)
-{
-    if (name == "rightjustify")
-        return FieldAlignment::RightJustify;
-    if (name == "center")
-        return FieldAlignment::Center;
-    return FieldAlignment::LeftJustify;
-}
-
 EXMLDatasetError missingField(const QByteArray& name)
 {
     return EXMLDatasetError("Field name: " + name.toStdString() + " does not exist in the dataset");
@@ -104,28 +82,26 @@ XMLPacketReader::XMLPacketReader(XMLDataset& owner, const XMLFile& file)
 
 // ------------------------------------------------------------ elements
 
-XMLPacketReader::Element XMLPacketReader::findElement(const char* open, const char* close,
+XMLPacketReader::Element XMLPacketReader::findElement(QByteArrayView open, QByteArrayView close,
                                                       qint64 from, qint64 to) const
 {
     Element e;
     if (from > to)
         return e;
-    const QByteArray openText(open);
-    const QByteArray closeText(close);
-    const qint64 start = m_file.find(openText, from, to);
+    const qint64 start = m_file.find(open, from, to);
     if (start < 0)
         return e;
-    const qint64 closeStart = m_file.find(closeText, start + openText.size(), to);
+    const qint64 closeStart = m_file.find(close, start + open.size(), to);
     if (closeStart < 0)
         return e;
     e.start = start;
     e.tagEnd = closeStart;
     e.closeStart = closeStart;
-    e.closeEnd = closeStart + closeText.size();
+    e.closeEnd = closeStart + close.size();
     return e;
 }
 
-XMLPacketReader::Element XMLPacketReader::findContainer(const char* open, const char* close,
+XMLPacketReader::Element XMLPacketReader::findContainer(QByteArrayView open, QByteArrayView close,
                                                         qint64 from, qint64 to) const
 {
     Element e = findElement(open, close, from, to);
@@ -141,7 +117,7 @@ XMLPacketReader::Attributes XMLPacketReader::attributes(qint64 begin, qint64 end
 {
     // Fixed layout: name="value" pairs separated by single spaces; the
     // first pair starts after the first space. Names are exact.
-    const QByteArray text = m_file.copy(begin, end);
+    const QByteArrayView text = m_file.view(begin, end);
     Attributes attrs;
     qsizetype space = text.indexOf(' ');
     while (space >= 0 && int(attrs.size()) < kMaxAttributes) {
@@ -155,7 +131,8 @@ XMLPacketReader::Attributes XMLPacketReader::attributes(qint64 begin, qint64 end
         const qsizetype close = text.indexOf('"', open + 1);
         if (close < 0)
             break;
-        attrs.emplace_back(text.mid(nameStart, equals - nameStart), text.mid(open + 1, close - open - 1));
+        attrs.emplace_back(text.sliced(nameStart, equals - nameStart).toByteArray(),
+                           text.sliced(open + 1, close - open - 1).toByteArray());
         space = text.indexOf(' ', close + 1);
     }
     return attrs;
@@ -173,19 +150,13 @@ const QByteArray* XMLPacketReader::attribute(const Attributes& attrs, const char
 
 void XMLPacketReader::read()
 {
-    const bool wasDisabled = m_table.controlsDisabled();
-    if (!wasDisabled)
-        m_table.disableControls();
+    const ControlsDisabled quiet(m_table);
     try {
         readBody();
     } catch (...) {
-        m_table.cancel();
-        if (!wasDisabled)
-            m_table.enableControls();
+        m_table.cancel(); // while the views are still held back
         throw;
     }
-    if (!wasDisabled)
-        m_table.enableControls();
 }
 
 void XMLPacketReader::readBody()
@@ -325,7 +296,7 @@ void XMLPacketReader::readFieldDef(const Attributes& attrs)
         throw missingField(name);
 
     const QByteArray* kind = attribute(attrs, "fieldkind");
-    f->kind = kindFromName(kind ? *kind : QByteArray());
+    f->kind = fieldKindFromName(kind ? *kind : QByteArray());
     f->readOnly = isTrue(attribute(attrs, "readonly"));
     f->displayLabel = text("displaylabel");
     f->editMask = text("editmask");
@@ -338,7 +309,7 @@ void XMLPacketReader::readFieldDef(const Attributes& attrs)
     if (const QByteArray* v = attribute(attrs, "visible"); !isBlank(v))
         f->visible = isTrue(v);
     if (const QByteArray* v = attribute(attrs, "alignment"); !isBlank(v))
-        f->alignment = alignmentFromName(*v);
+        f->alignment = fieldAlignmentFromName(*v);
 
     const FieldStorage storage = f->storage();
     const bool numeric = storage == FieldStorage::Integer || storage == FieldStorage::Float;
@@ -385,6 +356,35 @@ void XMLPacketReader::readRows(const Element& recordData)
         throw EXMLDatasetError("Incorrect Record Count Received");
 }
 
+template <typename Visit>
+void XMLPacketReader::forEachCell(qint64 begin, qint64 end, Visit visit) const
+{
+    qint64 pos = begin;
+    for (;;) {
+        const Element cell = findElement("<field", ">", pos, end);
+        if (!cell.found())
+            break;
+        pos = qMin(end, visit(cell, attributes(cell.start + 1, cell.closeStart)));
+    }
+}
+
+MemField* XMLPacketReader::cellField(const QByteArray& nameValue, QByteArray& name) const
+{
+    if (m_owner.m_fieldsByNumber) {
+        name = nameValue;
+        bool ok = false;
+        const int index = name.toInt(&ok);
+        return (ok && index >= 0 && index < m_table.fieldCount()) ? &m_table.field(index) : nullptr;
+    }
+    name = unescapeText(nameValue, m_owner.m_ignoreSemicolons);
+    return m_table.findField(name);
+}
+
+QByteArray XMLPacketReader::cellText(const MemField& f, const QByteArray& value) const
+{
+    return f.storage() == FieldStorage::Text ? unescapeText(value, m_owner.m_ignoreSemicolons) : value;
+}
+
 void XMLPacketReader::startRow(qint64 begin, qint64 end)
 {
     if (m_owner.m_keyFields.isEmpty()) {
@@ -398,31 +398,17 @@ void XMLPacketReader::startRow(qint64 begin, qint64 end)
         keys.push_back(k.toLatin1());
         values.emplace_back();
     }
-    qint64 pos = begin;
-    for (;;) {
-        const Element cell = findElement("<field", ">", pos, end);
-        if (!cell.found())
-            break;
-        pos = qMin(end, cell.closeEnd);
-        const Attributes attrs = attributes(cell.start + 1, cell.closeStart);
+    forEachCell(begin, end, [&](const Element& cell, const Attributes& attrs) {
         if (attrs.size() != 2 || attrs[0].first != "name" || attrs[1].first != "value")
-            continue;
-        const MemField* f = nullptr;
-        if (m_owner.m_fieldsByNumber) {
-            bool ok = false;
-            const int index = attrs[0].second.toInt(&ok);
-            f = (ok && index >= 0 && index < m_table.fieldCount()) ? &m_table.field(index) : nullptr;
-        } else {
-            f = m_table.findField(unescapeText(attrs[0].second, m_owner.m_ignoreSemicolons));
+            return cell.closeEnd;
+        QByteArray name;
+        if (const MemField* f = cellField(attrs[0].second, name)) {
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (keys[k].compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+                    values[k] = cellText(*f, attrs[1].second);
         }
-        if (!f)
-            continue;
-        for (size_t k = 0; k < keys.size(); ++k)
-            if (keys[k].compare(f->fieldName(), Qt::CaseInsensitive) == 0)
-                values[k] = f->storage() == FieldStorage::Text
-                    ? unescapeText(attrs[1].second, m_owner.m_ignoreSemicolons)
-                    : attrs[1].second;
-    }
+        return cell.closeEnd;
+    });
     if (m_table.locate(keys, values))
         m_table.edit();
     else
@@ -432,49 +418,35 @@ void XMLPacketReader::startRow(qint64 begin, qint64 end)
 void XMLPacketReader::readRow(qint64 begin, qint64 end)
 {
     startRow(begin, end);
-    qint64 pos = begin;
-    for (;;) {
-        const Element cell = findElement("<field", ">", pos, end);
-        if (!cell.found())
-            break;
-        pos = qMin(end, readCell(cell, end));
+    forEachCell(begin, end, [&](const Element& cell, const Attributes& attrs) {
+        const qint64 next = readCell(cell, attrs, end);
         m_owner.pump();
-    }
+        return next;
+    });
     m_table.post();
 }
 
-qint64 XMLPacketReader::readCell(const Element& cell, qint64 rowEnd)
+qint64 XMLPacketReader::readCell(const Element& cell, const Attributes& attrs, qint64 rowEnd)
 {
-    const bool semi = m_owner.m_ignoreSemicolons;
     // The next cell is searched for right after this element's ">": cells
     // written one after another on a line, without a line break between
     // them, are all read.
     qint64 next = cell.closeEnd;
 
-    const Attributes attrs = attributes(cell.start + 1, cell.closeStart);
     if (attrs.size() != 2)
         throw EXMLDatasetError("Invalid parameter count");
     if (attrs[0].first != "name")
         return next;
 
-    MemField* f = nullptr;
     QByteArray name;
-    if (m_owner.m_fieldsByNumber) {
-        name = attrs[0].second;
-        bool ok = false;
-        const int index = name.toInt(&ok);
-        f = (ok && index >= 0 && index < m_table.fieldCount()) ? &m_table.field(index) : nullptr;
-    } else {
-        name = unescapeText(attrs[0].second, semi);
-        f = m_table.findField(name);
-    }
+    MemField* f = cellField(attrs[0].second, name);
     if (!f)
         throw missingField(name);
 
     const QByteArray& kind = attrs[1].first;
     const QByteArray& value = attrs[1].second;
     if (kind == "value") {
-        f->setAsText(f->storage() == FieldStorage::Text ? unescapeText(value, semi) : value);
+        f->setAsText(cellText(*f, value));
     } else if (kind == "size") {
         const qint64 size =
             toInteger(value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());

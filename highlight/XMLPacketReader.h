@@ -4,6 +4,7 @@
 // Internal to XMLDataset; use XMLDataset::loadFromFile.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@ namespace qv {
 class XMLDataset;
 class XMLFile;
 class MemTable;
+class MemField;
 
 class XMLPacketReader
 {
@@ -35,8 +37,8 @@ private:
     };
     using Attributes = std::vector<std::pair<QByteArray, QByteArray>>;
 
-    Element findElement(const char* open, const char* close, qint64 from, qint64 to) const;
-    Element findContainer(const char* open, const char* close, qint64 from, qint64 to) const;
+    Element findElement(QByteArrayView open, QByteArrayView close, qint64 from, qint64 to) const;
+    Element findContainer(QByteArrayView open, QByteArrayView close, qint64 from, qint64 to) const;
     Attributes attributes(qint64 begin, qint64 end) const;
     static const QByteArray* attribute(const Attributes& attrs, const char* name);
 
@@ -48,7 +50,16 @@ private:
     void readRow(qint64 begin, qint64 end);
     void startRow(qint64 begin, qint64 end);
     // Sets one cell; returns where the search for the next cell goes on.
-    qint64 readCell(const Element& cell, qint64 rowEnd);
+    qint64 readCell(const Element& cell, const Attributes& attrs, qint64 rowEnd);
+    // Calls visit(cell, its attributes) for each "<field" element in
+    // [begin, end); visit returns where the search for the next one goes on.
+    template <typename Visit>
+    void forEachCell(qint64 begin, qint64 end, Visit visit) const;
+    // The column a cell's name attribute names (its position when fields go
+    // by number), or nullptr; `name` receives the name as read.
+    MemField* cellField(const QByteArray& nameValue, QByteArray& name) const;
+    // A cell's value attribute as the column takes it: text is unescaped.
+    QByteArray cellText(const MemField& f, const QByteArray& value) const;
 
     XMLDataset& m_owner;
     const XMLFile& m_file;
