@@ -6,13 +6,10 @@
 
 #include "fuzz/FuzzCheck.h"
 #include <QByteArray>
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "files/ASCIIFileReader.h"
 
@@ -24,10 +21,7 @@ constexpr qsizetype ReaderBlockSize = 64 * 1024;
 
 const QString& ScratchFile()
 {
-    static QTemporaryDir dir;
-    if (!dir.isValid())
-        __builtin_trap();
-    static const QString path = dir.filePath(QStringLiteral("fuzz.txt"));
+    static const QString path = ScratchFolder() + QStringLiteral("/fuzz.txt");
     return path;
 }
 
@@ -42,11 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes = QByteArray(ReaderBlockSize - 1 - (data[1] & 63), 'x') + bytes.mid(2);
 
     const QString& path = ScratchFile();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            __builtin_trap();
-    }
+    WriteFileOrTrap(path, bytes);
 
     qv::TASCIIFileReader reader;
     reader.SetFileName(path);

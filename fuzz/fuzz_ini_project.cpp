@@ -6,14 +6,11 @@
 
 #include "fuzz/FuzzCheck.h"
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/CaptureSettings.h"
 #include "engine/FakeSerialPort.h"
@@ -27,20 +24,16 @@ namespace {
 
 using namespace qv;
 
-const QString& ScratchFolder()
+const QString& ProgramScratchFolder()
 {
-    static QTemporaryDir dir;
-    static const bool ready = [] {
-        if (!dir.isValid())
-            __builtin_trap();
+    static const QString& path = []() -> const QString& {
+        const QString& folder = ScratchFolder();
         // The monitor-mode default folder is taken from here, not from the
         // application object the fuzzer does not have.
-        ProgramFolder::SetPath(dir.path());
+        ProgramFolder::SetPath(folder);
         ProgramFolder::SetWritableOverride(true);
-        return true;
+        return folder;
     }();
-    (void)ready;
-    static const QString path = dir.path();
     return path;
 }
 
@@ -110,13 +103,9 @@ void WriteAndReadBack(IniFile& ini, const QString& section, const QString& key, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = ScratchFolder() + QStringLiteral("/fuzz.ini");
+    const QString path = ProgramScratchFolder() + QStringLiteral("/fuzz.ini");
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            __builtin_trap();
-    }
+    WriteFileOrTrap(path, bytes);
     // The user's decimal separator is either; the choice leaves the bytes alone.
     const QString separator = size % 2 ? QStringLiteral(",") : QStringLiteral(".");
 
