@@ -13,7 +13,6 @@ namespace {
 int runDesktop(int argc, char** argv)
 {
     qv::TApplication app(argc, argv);
-    app.SetHelpFile(QStringLiteral("tellurio.hlp"));
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     // Without a desktop session there may be no icon theme in force.

@@ -5,7 +5,6 @@
 // guard that hands what escapes to the top-level error handler.
 
 #include <QApplication>
-#include <QString>
 
 class QWidget;
 
@@ -17,18 +16,13 @@ public:
     TApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
-
-    // The help file named to the help viewer.
-    void SetHelpFile(const QString& name) { m_helpFile = name; }
-    const QString& HelpFile() const { return m_helpFile; }
-
-private:
-    QString m_helpFile;
 };
 
-// The main window's error handler: serial-port errors, user messages and
-// settings-file write failures are shown in a plain message box owned by
-// owner; anything else is dropped without a message.
+// The main window's error handler: serial-port errors and user messages are
+// shown in a plain message box owned by owner; anything else, a settings-file
+// write failure included, is dropped without a message. Saving a
+// configuration and the Properties command report their write failures
+// themselves.
 void InstallWindowErrorHandler(QWidget* owner);
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #include "ui/CaptureDialogs.h"
 
+#include "ui/FileDialogs.h"
+
 #include <QFileDialog>
 
 namespace qv {
@@ -13,9 +15,7 @@ QString ChooseCaptureFile(QWidget* parent, const QString& proposedFile, const QS
     dialog.setDefaultSuffix(QStringLiteral("cap"));
     if (!proposedFile.isEmpty())
         dialog.selectFile(proposedFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return RunForOneFile(dialog);
 }
 
 } // namespace qv

@@ -164,7 +164,6 @@ void TDataDisplay::Clear()
 
 void TDataDisplay::SetKeywords(const QList<DisplayKeyword>& keywords)
 {
-    m_keywords = keywords;
     if (!m_highlighter)
         m_highlighter = new KeywordHighlighter(document());
     m_highlighter->SetKeywords(keywords);

@@ -48,7 +48,6 @@ public:
     // Replaces the keyword list and colours the whole text again; an empty
     // list removes all colouring.
     void SetKeywords(const QList<DisplayKeyword>& keywords);
-    const QList<DisplayKeyword>& Keywords() const { return m_keywords; }
 
     // "Courier New" where the system has it, otherwise a fixed-pitch family;
     // 8 points.
@@ -58,7 +57,6 @@ private:
     int m_updateDepth = 0;
     bool m_scrollPending = false;
     bool m_displayOnly = false;
-    QList<DisplayKeyword> m_keywords;
     KeywordHighlighter* m_highlighter = nullptr;
 };
 

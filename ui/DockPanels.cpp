@@ -79,12 +79,11 @@ void TDockEdgeStrip::Collapse(TDockPanel* panel)
     if (m_window.dockWidgetArea(panel) != m_edge)
         m_window.addDockWidget(m_edge, panel);
     panel->hide();
-    if (m_tabs.contains(panel))
+    if (Holds(panel))
         return;
     auto* tab = new TEdgeTab(panel->windowTitle(), orientation(), this);
     tab->setObjectName(panel->objectName() + QStringLiteral("Tab"));
     connect(tab, &QToolButton::clicked, this, [this, panel] { Restore(panel); });
-    m_tabs.insert(panel, tab);
     m_tabActions.insert(panel, addWidget(tab));
     panel->installEventFilter(this);
     show();
@@ -97,17 +96,22 @@ void TDockEdgeStrip::Restore(TDockPanel* panel)
     panel->raise();
 }
 
+TEdgeTab* TDockEdgeStrip::TabOf(const TDockPanel* panel) const
+{
+    QAction* action = m_tabActions.value(panel);
+    return action ? qobject_cast<TEdgeTab*>(widgetForAction(action)) : nullptr;
+}
+
 void TDockEdgeStrip::RemoveTab(TDockPanel* panel)
 {
-    if (!m_tabs.contains(panel))
+    if (!Holds(panel))
         return;
     panel->removeEventFilter(this);
     // The action owns the tab; both go once the tab's click has returned.
     QAction* action = m_tabActions.take(panel);
     removeAction(action);
     action->deleteLater();
-    m_tabs.remove(panel);
-    if (m_tabs.isEmpty())
+    if (m_tabActions.isEmpty())
         hide();
 }
 

@@ -61,8 +61,8 @@ public:
     void Collapse(TDockPanel* panel);
     // Removes the tab and shows the panel at its edge.
     void Restore(TDockPanel* panel);
-    bool Holds(const TDockPanel* panel) const { return m_tabs.contains(panel); }
-    TEdgeTab* TabOf(const TDockPanel* panel) const { return m_tabs.value(panel); }
+    bool Holds(const TDockPanel* panel) const { return m_tabActions.contains(panel); }
+    TEdgeTab* TabOf(const TDockPanel* panel) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,7 +72,7 @@ private:
 
     QMainWindow& m_window;
     Qt::DockWidgetArea m_edge;
-    QHash<const TDockPanel*, TEdgeTab*> m_tabs;
+    // The strip's action for each collapsed panel; the action holds its tab.
     QHash<const TDockPanel*, QAction*> m_tabActions;
 };
 

@@ -3,7 +3,6 @@
 #include "engine/PortTypes.h"
 #include "engine/SerialPort.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -341,9 +340,9 @@ void TfrmMain::createToolBars()
     m_speedBar->addAction(a.btnDeviceParams);
     m_speedBar->addSeparator();
     m_speedBar->addActions({a.btnOpenMacro, a.btnNewMacro, a.btnRecordMacro, a.btnStopMacroRecording, a.btnPlayMacro});
-    m_macroLabel = new QLabel(QStringLiteral(" Macro : none "), m_speedBar);
-    m_macroLabel->setObjectName(QStringLiteral("lblMacro"));
-    m_speedBar->addWidget(m_macroLabel);
+    auto* macroLabel = new QLabel(QStringLiteral(" Macro : none "), m_speedBar);
+    macroLabel->setObjectName(QStringLiteral("lblMacro"));
+    m_speedBar->addWidget(macroLabel);
     addToolBar(Qt::TopToolBarArea, m_speedBar);
 
     m_captureControlBar = new QToolBar(QStringLiteral("Capture control"), this);
@@ -522,11 +521,6 @@ QStringList TfrmMain::RecentFiles() const
     for (const QAction* action : m_recentFileActions)
         files << action->data().toString();
     return files;
-}
-
-void TfrmMain::SetMacroLabel(const QString& text)
-{
-    m_macroLabel->setText(text);
 }
 
 // --- Commands ---------------------------------------------------------------

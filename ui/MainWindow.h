@@ -164,8 +164,6 @@ public:
     // The recent-files list of the "&File" menu, newest first.
     void SetRecentFiles(const QStringList& files);
     QStringList RecentFiles() const;
-    // The macro label of the tool bar (" Macro : none ").
-    void SetMacroLabel(const QString& text);
 
     // --- Commands.
     void ButtonOpenClick();
@@ -222,7 +220,6 @@ private:
     QList<QAction*> m_recentFileActions;
     QToolBar* m_speedBar = nullptr;
     QToolBar* m_captureControlBar = nullptr;
-    QLabel* m_macroLabel = nullptr;
 
     TDataDisplay* m_lbxComms = nullptr;
     TTracePanel* m_memo1 = nullptr;

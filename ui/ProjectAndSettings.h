@@ -22,11 +22,6 @@ public:
     // Lives as a child of the window and serves it until it goes.
     explicit TProjectAndSettings(TfrmMain& window);
 
-    ProjectSession& Session() { return m_session; }
-    ProjectCommands& Commands() { return m_commands; }
-    // The window's copy of the Properties values (the colours in particular).
-    const TPropertiesConfig& Properties() const { return m_properties; }
-
 private:
     void LoadGlobalSettings();
     void ApplyColours(const TPropertiesConfig& config);

@@ -3,6 +3,7 @@
 #include "files/IniFile.h"
 #include "files/ProgramFolder.h"
 #include "files/ProjectSession.h"
+#include "ui/FileDialogs.h"
 #include "ui/MessagePresenter.h"
 
 #include <QFileDialog>
@@ -17,13 +18,6 @@ std::unique_ptr<QFileDialog> MakeProjectDialog(QWidget* parent, const QString& t
     if (!proposed.isEmpty())
         dialog->selectFile(proposed);
     return dialog;
-}
-
-QString Run(QFileDialog& dialog)
-{
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().first();
 }
 
 } // namespace
@@ -51,8 +45,8 @@ std::unique_ptr<QFileDialog> MakeSaveProjectDialog(QWidget* parent, const QStrin
 }
 
 ProjectCommands::ProjectCommands(QWidget* parent, ProjectSession& session)
-    : ChooseOpenFile([](QWidget* owner, const QString& proposed) { return Run(*MakeOpenProjectDialog(owner, proposed)); })
-    , ChooseSaveFile([](QWidget* owner, const QString& proposed) { return Run(*MakeSaveProjectDialog(owner, proposed)); })
+    : ChooseOpenFile([](QWidget* owner, const QString& proposed) { return RunForOneFile(*MakeOpenProjectDialog(owner, proposed)); })
+    , ChooseSaveFile([](QWidget* owner, const QString& proposed) { return RunForOneFile(*MakeSaveProjectDialog(owner, proposed)); })
     , m_parent(parent)
     , m_session(session)
 {

@@ -12,7 +12,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -136,6 +135,10 @@ void TfrmProperties::edtLinesChange()
     btnOK->setEnabled(IsWholeNumberText(edtDisplayLines->text()) && IsWholeNumberText(edtActionLines->text()));
 }
 
+namespace {
+
+// Deletes lines from the top until no more than limit remain; a limit of 0
+// or less keeps every line.
 void TrimToLimit(DisplaySink& display, int limit)
 {
     if (limit > 0 && display.Count() > limit) {
@@ -148,6 +151,8 @@ void TrimToLimit(TraceSink& trace, int limit)
 {
     DeleteLinesAbove(trace, limit);
 }
+
+} // namespace
 
 void AcceptProperties(QWidget* parent, const TPropertiesConfig& values, TPropertiesConfig& config,
                       MonitorEngine& engine, const std::function<void(const TPropertiesConfig&)>& applyColours)

@@ -20,9 +20,7 @@ class QPushButton;
 
 namespace qv {
 
-class DisplaySink;
 class MonitorEngine;
-class TraceSink;
 
 class TfrmProperties : public QDialog {
     Q_OBJECT
@@ -63,11 +61,6 @@ void AcceptProperties(QWidget* parent, const TPropertiesConfig& values, TPropert
 // control-code choice. Returns whether the dialog closed with OK.
 bool RunProperties(QWidget* parent, TPropertiesConfig& config, MonitorEngine& engine,
                    const std::function<void(const TPropertiesConfig&)>& applyColours);
-
-// Deletes lines from the top until no more than limit remain; a limit of 0
-// or less keeps every line.
-void TrimToLimit(DisplaySink& display, int limit);
-void TrimToLimit(TraceSink& trace, int limit);
 
 // The three colours given to the data display (background) and the trace
 // panel (text and background).

@@ -2,6 +2,7 @@
 
 #include "engine/MonitorEngine.h"
 #include "engine/TopLevelError.h"
+#include "portconfig/DeviceParameters.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,39 +19,38 @@ TSendPanel::TSendPanel(MonitorEngine& engine, QWidget* parent)
     , m_engine(engine)
 {
     setObjectName(QStringLiteral("SendStringPanel"));
-    m_bar = new QToolBar(this);
-    m_bar->setObjectName(QStringLiteral("SendStringBar"));
-    m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("SendStringBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    m_bar->addWidget(new QLabel(QStringLiteral(" Output "), m_bar));
-    m_cbxOutput = new QComboBox(m_bar);
+    bar->addWidget(new QLabel(QStringLiteral(" Output "), bar));
+    m_cbxOutput = new QComboBox(bar);
     m_cbxOutput->setObjectName(QStringLiteral("cbxOutput"));
     m_cbxOutput->setMinimumContentsLength(4);
     m_cbxOutput->setStatusTip(QStringLiteral("Output"));
-    m_bar->addWidget(m_cbxOutput);
+    bar->addWidget(m_cbxOutput);
 
-    m_bar->addWidget(new QLabel(QStringLiteral(" Terminator "), m_bar));
-    m_cbxTerminator = new QComboBox(m_bar);
+    bar->addWidget(new QLabel(QStringLiteral(" Terminator "), bar));
+    m_cbxTerminator = new QComboBox(bar);
     m_cbxTerminator->setObjectName(QStringLiteral("cbxTerminator"));
-    m_cbxTerminator->addItems({QStringLiteral("None"), QStringLiteral("CR"), QStringLiteral("CR+LF"),
-                               QStringLiteral("LF"), QStringLiteral("ETX")});
+    m_cbxTerminator->addItems(TerminatorItems());
     m_cbxTerminator->setStatusTip(QStringLiteral("Terminator"));
-    m_bar->addWidget(m_cbxTerminator);
+    bar->addWidget(m_cbxTerminator);
 
-    m_chkClearOnSend = m_bar->addAction(QStringLiteral("Clear on send"));
+    m_chkClearOnSend = bar->addAction(QStringLiteral("Clear on send"));
     m_chkClearOnSend->setObjectName(QStringLiteral("chkClearOnSend"));
     m_chkClearOnSend->setCheckable(true);
     m_chkClearOnSend->setChecked(true);
     m_chkClearOnSend->setStatusTip(QStringLiteral("Clear on send"));
 
-    m_btnSend = m_bar->addAction(QStringLiteral("Send"));
+    m_btnSend = bar->addAction(QStringLiteral("Send"));
     m_btnSend->setObjectName(QStringLiteral("btnSend"));
     m_btnSend->setStatusTip(QStringLiteral("Send"));
     m_btnSend->setEnabled(false);
     connect(m_btnSend, &QAction::triggered, this, [this] { RunGuarded([this] { btnSendClick(); }); });
 
-    m_bar->addSeparator();
-    m_mniBreak = m_bar->addAction(QStringLiteral("Break"));
+    bar->addSeparator();
+    m_mniBreak = bar->addAction(QStringLiteral("Break"));
     m_mniBreak->setObjectName(QStringLiteral("mniBreak"));
     m_mniBreak->setStatusTip(QStringLiteral("Sets a break state for 50 ms"));
     m_mniBreak->setToolTip(QStringLiteral("Sets a break state for 50 ms"));
@@ -69,7 +69,7 @@ TSendPanel::TSendPanel(MonitorEngine& engine, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(m_bar);
+    layout->addWidget(bar);
     layout->addLayout(stringRow);
     // The panel keeps the height of its controls; the data display takes the rest.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -115,8 +115,9 @@ void TSendPanel::UpdateSendEnabled()
 
 void TSendPanel::btnSendClick()
 {
+    // An empty string sends nothing; the engine sees to that.
     const QString target = Target();
-    if (!m_edtString->text().isEmpty() && !target.isEmpty())
+    if (!target.isEmpty())
         m_engine.SendString(target == QLatin1String("DTE"), m_edtString->text(), m_cbxTerminator->currentIndex());
     if (m_chkClearOnSend->isChecked()) {
         m_edtString->clear();

@@ -10,7 +10,6 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
-class QToolBar;
 
 namespace qv {
 
@@ -49,7 +48,6 @@ private:
     void edtStringKeyPress();
 
     MonitorEngine& m_engine;
-    QToolBar* m_bar = nullptr;
     QComboBox* m_cbxOutput = nullptr;
     QComboBox* m_cbxTerminator = nullptr;
     QAction* m_chkClearOnSend = nullptr;
