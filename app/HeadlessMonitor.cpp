@@ -3,7 +3,6 @@
 #include "app/TerminationSignals.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
-#include "engine/PortTypes.h"
 #include "engine/TermiosSerialPort.h"
 #include "engine/TopLevelError.h"
 #include "files/CaptureController.h"
@@ -16,10 +15,6 @@
 
 #include <csignal>
 #include <cstdio>
-
-#ifndef QV_VERSION
-#define QV_VERSION "unknown"
-#endif
 
 namespace qv {
 
@@ -91,15 +86,14 @@ void HeadlessMonitor::LoadSettings()
 {
     TMonitorState& state = m_engine->State();
     const IniFile config = ConfigIniForReading();
-    ApplyPropertiesToState(LoadPropertiesConfig(config), state);
-    m_engine->SetEmbedTrace(LoadEmbedTrace(config));
+    LoadConfigIntoState(config, state);
     LoadPortMap(config, PortMap::instance());
     for (auto it = m_options.PortDevices.constBegin(); it != m_options.PortDevices.constEnd(); ++it)
         PortMap::instance().setOverride(it.key(), it.value());
 
     ProjectSession session(m_engine->DTEComms(), m_engine->DCEComms(), m_engine->CaptureSettings(),
                            state.ProjectName, state.CurrentTheme);
-    session.LoadLastUsedConfiguration();
+    session.LoadSettings(config, ConfigurationFile::ConfigIni);
     if (!m_options.ProjectFile.isEmpty()) {
         session.LoadSettings(m_options.ProjectFile, ConfigurationFile::Project);
         state.ProjectName = m_options.ProjectFile;

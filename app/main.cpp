@@ -13,8 +13,6 @@ namespace {
 int runDesktop(int argc, char** argv)
 {
     qv::TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     // Without a desktop session there may be no icon theme in force.
     if (!QIcon::hasThemeIcon(QStringLiteral("document-open")))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
@@ -30,8 +28,6 @@ int runDesktop(int argc, char** argv)
 int runHeadless(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     return qv::RunHeadless(QCoreApplication::arguments());
 }
 
@@ -39,6 +35,9 @@ int runHeadless(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The same name and version for both front ends.
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_VERSION));
     if (qv::IsHeadlessCommandLine(argc, argv))
         return runHeadless(argc, argv);
     return runDesktop(argc, argv);

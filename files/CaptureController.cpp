@@ -4,6 +4,7 @@
 #include "files/CaptureHeader.h"
 #include "files/IniFile.h"
 #include "files/ProgramFolder.h"
+#include "files/ProjectFile.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -72,7 +73,7 @@ void CaptureController::OpenCaptureFile(const QString& name)
     const bool portOpen = m_engine.DTEComms().Active() || m_engine.DCEComms().Active();
     ShowCaptureState(portOpen ? QStringLiteral("Capture on") : QStringLiteral("Capture off"));
     SetFileNamePanel(name);
-    SetWindowTitle(QStringLiteral("Kestrava [") + name + QLatin1Char(']'));
+    SetWindowTitle(CaptureWindowTitle(name));
     // Each writes only while its port is open; otherwise the next Start does.
     WriteCaptureHeader(m_engine.DTEComms());
     WriteCaptureHeader(m_engine.DCEComms());
@@ -180,7 +181,7 @@ QStringList CaptureController::Close()
         }
     }
     SetFileNamePanel(QString());
-    SetWindowTitle(QStringLiteral("Quorvane [untitled]"));
+    SetWindowTitle(ProjectWindowTitle(QString()));
     if (DisarmMonitorTimer)
         DisarmMonitorTimer();
     m_engine.SetCaptureOn(false);

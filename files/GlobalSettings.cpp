@@ -114,6 +114,14 @@ void SaveEmbedTrace(IniFile& ini, bool embedTrace)
     ini.WriteBool(ConfigSection, kEmbedTrace, embedTrace);
 }
 
+TPropertiesConfig LoadConfigIntoState(const IniFile& ini, TMonitorState& state)
+{
+    const TPropertiesConfig config = LoadPropertiesConfig(ini);
+    ApplyPropertiesToState(config, state);
+    state.EmbedTrace = LoadEmbedTrace(ini);
+    return config;
+}
+
 void LoadPortMap(const IniFile& ini, PortMap& map)
 {
     for (const QString& key : ini.ReadSection(PortsSection)) {

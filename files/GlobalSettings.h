@@ -80,6 +80,11 @@ TPropertiesConfig PropertiesFromState(const TMonitorState& state, const TPropert
 bool LoadEmbedTrace(const IniFile& ini);
 void SaveEmbedTrace(IniFile& ini, bool embedTrace);
 
+// The "Config" values as a program starts with them: the state takes the
+// Properties values it keeps and EmbedTrace; returns the Properties values,
+// whose colours the window applies.
+TPropertiesConfig LoadConfigIntoState(const IniFile& ini, TMonitorState& state);
+
 // "Ports": key "COM<n>" = device path. Loading adds the entries to the map;
 // saving writes every configured entry and drops keys of ports no longer
 // configured.

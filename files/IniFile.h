@@ -73,12 +73,12 @@ public:
     void DeleteKey(const QString& section, const QString& key);
     void EraseSection(const QString& section);
 
-    // The value rules on their own, for callers holding text already.
+private:
+    // The value rules of ReadInteger, ReadFloat and WriteFloat.
     static std::optional<int> ParseInteger(const QString& text);
     std::optional<double> ParseFloat(const QString& text) const;
     QString FormatFloat(double value) const;
 
-private:
     struct SectionRange {
         qsizetype header; // index of the "[name]" line
         qsizetype end;    // index of the next section's header, or the line count

@@ -159,4 +159,9 @@ QString InitialWindowTitle()
     return QStringLiteral("Kestrava [untitled]");
 }
 
+QString CaptureWindowTitle(const QString& captureFile)
+{
+    return QStringLiteral("Kestrava [") + captureFile + QLatin1Char(']');
+}
+
 } // namespace qv

@@ -44,5 +44,7 @@ void SaveConfiguration(IniFile& ini, ConfigurationFile kind, const SerialPort& d
 QString ProjectWindowTitle(const QString& projectName);
 // The title the main window starts with.
 QString InitialWindowTitle();
+// The title while a capture file is open: "Kestrava [" + file + "]".
+QString CaptureWindowTitle(const QString& captureFile);
 
 } // namespace qv

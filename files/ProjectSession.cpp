@@ -4,7 +4,6 @@
 #include "engine/PortMap.h"
 #include "files/GlobalSettings.h"
 #include "files/IniFile.h"
-#include "files/ProgramFolder.h"
 
 namespace qv {
 ProjectSession::ProjectSession(SerialPort& dte, SerialPort& dce, TCaptureSettings& settings, QString& projectName,
@@ -26,9 +25,13 @@ void ProjectSession::SetProjectName(const QString& value)
 
 void ProjectSession::LoadSettings(const QString& fileName, ConfigurationFile kind)
 {
+    LoadSettings(IniFile(fileName), kind);
+}
+
+void ProjectSession::LoadSettings(const IniFile& ini, ConfigurationFile kind)
+{
     if (kind == ConfigurationFile::Project)
         CallHook(m_hooks.ShowSendPanel, false);
-    const IniFile ini(fileName);
     ApplyTheme(LoadConfiguration(ini, kind, {m_dte, m_dce, m_settings}));
 }
 
@@ -48,12 +51,12 @@ void ProjectSession::SaveSettings(const QString& fileName, ConfigurationFile kin
 
 void ProjectSession::LoadLastUsedConfiguration()
 {
-    LoadSettings(ProgramFolder::ConfigIniReadPath(), ConfigurationFile::ConfigIni);
+    LoadSettings(ConfigIniForReading(), ConfigurationFile::ConfigIni);
 }
 
 void ProjectSession::SaveLastUsedConfiguration() const
 {
-    IniFile ini(ProgramFolder::ConfigIniWritePath());
+    IniFile ini = ConfigIniForWriting();
     SaveConfiguration(ini, ConfigurationFile::ConfigIni, m_dte, m_dce, m_settings, m_currentTheme);
     SavePortMap(ini, PortMap::instance());
 }

@@ -51,6 +51,7 @@ public:
     // Loads a configuration and applies its theme. A project load first
     // hides the send panel. Both ports must be closed.
     void LoadSettings(const QString& fileName, ConfigurationFile kind);
+    void LoadSettings(const IniFile& ini, ConfigurationFile kind);
     // Throws EIniFileError ("Unable to write to " + path).
     void SaveSettings(const QString& fileName, ConfigurationFile kind) const;
 

@@ -64,10 +64,7 @@ TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
 
 void TProjectAndSettings::LoadGlobalSettings()
 {
-    const IniFile ini = ConfigIniForReading();
-    m_properties = LoadPropertiesConfig(ini);
-    ApplyPropertiesToState(m_properties, m_window.Engine().State());
-    m_window.Engine().SetEmbedTrace(LoadEmbedTrace(ini));
+    m_properties = LoadConfigIntoState(ConfigIniForReading(), m_window.Engine().State());
     ApplyColours(m_properties);
 }
 
