@@ -115,23 +115,19 @@ void TASCIIFileReader::Open()
         return;
     }
     m_fd = fd;
-    m_writable = writes;
     m_pos = 0;
     DropReadBuffer();
-    if (!AcquireSharing(reads, writes)) {
+    if (!AcquireSharing(path, reads, writes)) {
         // The markers taken on the way must go with the refused file, or
         // they would keep refusing others after the holder has closed.
-        if (m_lockFd >= 0) {
-            ::close(m_lockFd);
-            m_lockFd = -1;
-        }
+        ReleaseLockTwin();
         ::close(m_fd);
         m_fd = -1;
         m_openError = QStringLiteral("Locked by another program");
     }
 }
 
-bool TASCIIFileReader::AcquireSharing(bool reads, bool writes)
+bool TASCIIFileReader::AcquireSharing(const QByteArray& path, bool reads, bool writes)
 {
     const bool deniesRead = m_shareMode == smExclusive || m_shareMode == smDenyRead;
     const bool deniesWrite = m_shareMode == smExclusive || m_shareMode == smDenyWrite;
@@ -139,7 +135,7 @@ bool TASCIIFileReader::AcquireSharing(bool reads, bool writes)
     // second, read-only descriptor of the same file when it can have one.
     int lockFd = m_fd;
     if (!reads) {
-        lockFd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_CLOEXEC);
+        lockFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (lockFd < 0)
             lockFd = m_fd;
         else
@@ -161,16 +157,22 @@ bool TASCIIFileReader::AcquireSharing(bool reads, bool writes)
         && !(deniesWrite && MarkerHeldElsewhere(lockFd, MarkWrites));
 }
 
-void TASCIIFileReader::Close()
+void TASCIIFileReader::ReleaseLockTwin()
 {
     if (m_lockFd >= 0) {
         ::close(m_lockFd);
         m_lockFd = -1;
     }
+}
+
+void TASCIIFileReader::Close()
+{
+    ReleaseLockTwin();
     if (!Active())
         return;
     const int fd = m_fd;
-    const bool flush = m_writable;
+    // The open mode cannot change while the file is open.
+    const bool flush = m_openMode != omRead;
     m_fd = -1;
     m_pos = 0;
     DropReadBuffer();

@@ -79,7 +79,8 @@ public:
 private:
     void Open();
     void Close();
-    bool AcquireSharing(bool reads, bool writes);
+    bool AcquireSharing(const QByteArray& path, bool reads, bool writes);
+    void ReleaseLockTwin();
     QString Named(const char* before, const char* after) const;
     void DropReadBuffer() { m_buffer.clear(); }
     void WriteBytes(QByteArrayView bytes);
@@ -89,7 +90,6 @@ private:
     TShareMode m_shareMode = smDenyNone;
     int m_fd = -1;
     int m_lockFd = -1; // read-only twin holding a write-only file's locks
-    bool m_writable = false;
     qint64 m_pos = 0;
     // Bytes read ahead by ReadLn, starting at file offset m_bufferStart.
     QByteArray m_buffer;
