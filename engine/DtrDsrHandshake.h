@@ -22,11 +22,14 @@ public:
     DtrDsrHandshake(const TVaFlowControl& flow, const TVaBuffers& buffers, bool hasModemLines)
         : m_flow(flow), m_buffers(buffers), m_hasModemLines(hasModemLines) {}
 
-    bool holdWrites(bool dsrHigh) const { return m_hasModemLines && m_flow.OutDsrFlow && !dsrHigh; }
+    // Whether DSR governs output at all; when it does not, there is no need
+    // to read it before a write.
+    bool obeysDsrOnWrite() const { return m_hasModemLines && m_flow.OutDsrFlow; }
+    bool holdWrites(bool dsrHigh) const { return obeysDsrOnWrite() && !dsrHigh; }
     bool dropReceived(bool dsrHigh) const { return m_hasModemLines && m_flow.DsrSensitivity && !dsrHigh; }
 
     // DTR level when the port opens or its settings change.
-    bool dtrAtOpen() const { return m_flow.ControlDtr != dtrDisabled; }
+    bool dtrAtOpen() const { return DtrHighAtOpen(m_flow); }
 
     // Under dtrHandshake, the level DTR must change to for this many queued
     // input bytes; nothing when it stays as it is.

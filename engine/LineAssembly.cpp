@@ -142,17 +142,18 @@ qsizetype ByteRenderer::RenderInto(char* dest, const char* data, qsizetype count
     return dest - begin;
 }
 
-void ByteRenderer::AppendTo(QByteArray& out, const char* data, qsizetype count) const
+qsizetype ByteRenderer::RenderedLength(const char* data, qsizetype count) const
 {
-    const qsizetype start = out.size();
-    out.resize(start + (count + 1) * MaxRenderedLength);
-    out.truncate(start + RenderInto(out.data() + start, data, count));
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        length += m_table[std::uint8_t(data[i])].length;
+    return length;
 }
 
 QString ByteRenderer::Render(const char* data, qsizetype count) const
 {
-    QByteArray text;
-    AppendTo(text, data, count);
+    QByteArray text((count + 1) * MaxRenderedLength, Qt::Uninitialized);
+    text.truncate(RenderInto(text.data(), data, count));
     return QString::fromLatin1(text);
 }
 
@@ -171,10 +172,10 @@ QByteArray TerminatorSequence(TDataTerminator terminator)
 {
     switch (terminator) {
     case dtNone: break;
-    case dtCR: return QByteArray("\r");
-    case dtCRLF: return QByteArray("\r\n");
-    case dtLF: return QByteArray("\n");
-    case dtETX: return QByteArray("\x03");
+    case dtCR: return QByteArrayLiteral("\r");
+    case dtCRLF: return QByteArrayLiteral("\r\n");
+    case dtLF: return QByteArrayLiteral("\n");
+    case dtETX: return QByteArrayLiteral("\x03");
     }
     return QByteArray();
 }
@@ -237,26 +238,23 @@ void AssembleLines(TMonitorState& state, bool flush, LineParts& parts)
     char* out = parts.Room((k + 1) * ByteRenderer::MaxRenderedLength);
     if (whole) {
         parts.AddCutPieces(renderer.RenderInto(out, bytes, k), MaxPieceLength);
+    } else if (renderer.RenderedLength(sequence.constData(), sequence.size()) == 0) {
+        // A format that renders nothing gives one empty piece, not one a line.
+        parts.AddPiece(renderer.RenderInto(out, bytes, k));
     } else {
         // Lines are split where the terminator bytes are, not where their
         // rendering happens to appear in the text: in Decimal a rendered 130
         // begins like a rendered 13, and in ASCII the characters "<CR>" may
         // themselves have been received.
-        char renderedTerminator[(4 + 1) * ByteRenderer::MaxRenderedLength];
-        const qsizetype terminatorLength = renderer.RenderInto(renderedTerminator, sequence.constData(), sequence.size());
-        if (terminatorLength == 0) {
-            parts.AddPiece(renderer.RenderInto(out, bytes, k));
-        } else {
-            qsizetype start = 0;
-            while (start < k) {
-                const qsizetype end = NextTerminator(bytes, start, k, sequence);
-                const qsizetype count = end - start + (settings.StripTerminator ? 0 : sequence.size());
-                const qsizetype length = renderer.RenderInto(out, bytes + start, count);
-                parts.AddPiece(length);
-                out += length;
-                start = end + sequence.size();
-                state.FLineComplete = start == k;
-            }
+        qsizetype start = 0;
+        while (start < k) {
+            const qsizetype end = NextTerminator(bytes, start, k, sequence);
+            const qsizetype count = end - start + (settings.StripTerminator ? 0 : sequence.size());
+            const qsizetype length = renderer.RenderInto(out, bytes + start, count);
+            parts.AddPiece(length);
+            out += length;
+            start = end + sequence.size();
+            state.FLineComplete = start == k;
         }
     }
 

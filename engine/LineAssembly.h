@@ -43,8 +43,8 @@ public:
 
     QString RenderByte(std::uint8_t byte) const;
     QString Render(const char* data, qsizetype count) const;
-    // Appends the rendering to a Latin-1 text buffer.
-    void AppendTo(QByteArray& out, const char* data, qsizetype count) const;
+    // Length of the rendering, without writing it.
+    qsizetype RenderedLength(const char* data, qsizetype count) const;
     // Writes the rendering to dest, which has room for MaxRenderedLength
     // characters per byte (plus that many spare); returns the length written.
     qsizetype RenderInto(char* dest, const char* data, qsizetype count) const;

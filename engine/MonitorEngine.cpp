@@ -3,6 +3,7 @@
 #include "engine/TopLevelError.h"
 
 #include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -14,19 +15,6 @@
 namespace qv {
 
 namespace {
-
-// Restores a flag when the scope ends, also on failure.
-class FlagRestorer {
-public:
-    FlagRestorer(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
-    ~FlagRestorer() { m_flag = m_saved; }
-    FlagRestorer(const FlagRestorer&) = delete;
-    FlagRestorer& operator=(const FlagRestorer&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_saved;
-};
 
 // Brackets the capture text of one reception (EngineHooks::BeginCaptureBatch
 // and EndCaptureBatch); the end also runs when the handling fails half-way.
@@ -227,11 +215,8 @@ void MonitorEngine::WindowFirstShown()
 
 void MonitorEngine::WindowDestroying()
 {
-    // The bytes still pending belong in the capture file too: show and
-    // capture them before the file closes.
-    if (m_state.FRxCount > 0)
-        FlushPendingLine();
-    CallHook(m_hooks.CloseCaptureFile);
+    // Stopping shows and captures the bytes still pending before it closes
+    // the capture file.
     StopMonitoring();
     CallHook(m_hooks.SaveConfiguration);
     CallHook(m_hooks.ShowSendPanel, false);
@@ -249,9 +234,7 @@ void MonitorEngine::StartMonitoring()
         StartSide(*m_dte, Side::DTE);
         StartSide(*m_dce, Side::DCE);
         SetMonitoring(true);
-        const int interval = TimeOutInterval();
-        if (m_state.CaptureSettings.UseTimeOut && interval > 0)
-            m_tmrTimeOut.start(interval);
+        RestartTimeOut();
     } catch (...) {
         StopMonitoring();
         CallHook(m_hooks.ShowSendPanel, false);
@@ -357,17 +340,14 @@ void MonitorEngine::HandleReceived(SerialPort& sender, const char* data, int n)
 
     // Forward before anything else, unchanged and in one write.
     if (n > 0) {
-        FlagRestorer forwarding(m_state.FForwarding, true);
+        const QScopedValueRollback forwarding(m_state.FForwarding, true);
         const TPortMode mode = side == Side::DTE ? s.DTEMode : s.DCEMode;
         if (mode == pmActive)
             Other(sender).WriteBuf(data, n);
     }
     m_state.FForwarding = false;
 
-    const int interval = TimeOutInterval();
-    if (s.UseTimeOut && interval > 0)
-        m_tmrTimeOut.start(interval);
-    else if (m_tmrTimeOut.isActive())
+    if (!RestartTimeOut())
         m_tmrTimeOut.stop();
 
     if (s.TraceActions)
@@ -383,8 +363,7 @@ void MonitorEngine::HandleReceived(SerialPort& sender, const char* data, int n)
     } else if (!LineOpenFlag(side)) {
         // Direction change: the other side's pending bytes finish its line.
         SerialPort& previous = Other(sender);
-        AssembleLines(m_state, true, m_state.FLineParts);
-        EmitLineParts(m_state.FLineParts, previous);
+        EmitAllPending(m_state.FLineParts, previous);
         LineOpenFlag(side) = true;
         LineOpenFlag(SideOf(previous)) = false;
         StartDataLine(sender);
@@ -394,9 +373,18 @@ void MonitorEngine::HandleReceived(SerialPort& sender, const char* data, int n)
     EmitLineParts(m_state.FLineParts, sender);
 
     if (m_state.FLineComplete) {
-        m_state.FDTELineOpen = m_state.FDCELineOpen = false;
+        CloseOpenLine();
         m_state.FLineComplete = false;
     }
+}
+
+bool MonitorEngine::RestartTimeOut()
+{
+    const int interval = TimeOutInterval();
+    if (!m_state.CaptureSettings.UseTimeOut || interval <= 0)
+        return false;
+    m_tmrTimeOut.start(interval);
+    return true;
 }
 
 void MonitorEngine::AppendPending(SerialPort& sender, const char* data, int n)
@@ -405,10 +393,8 @@ void MonitorEngine::AppendPending(SerialPort& sender, const char* data, int n)
         return;
     // Pending bytes that would overflow the buffer are shown as a flush shows
     // them, onto the open line, so that none is lost.
-    if (m_state.FRxCount + n > TMonitorState::RxBufferSize) {
-        AssembleLines(m_state, true, m_state.FLineParts);
-        EmitLineParts(m_state.FLineParts, sender);
-    }
+    if (m_state.FRxCount + n > TMonitorState::RxBufferSize)
+        EmitAllPending(m_state.FLineParts, sender);
     std::memcpy(m_state.FRxBuffer.data() + m_state.FRxCount, data, size_t(n));
     m_state.FRxCount += n;
     m_pendingSide = SideOf(sender);
@@ -474,11 +460,6 @@ QAnyStringView MonitorEngine::DataLineStart::Record() const
     return QLatin1StringView(latin1Record);
 }
 
-QString MonitorEngine::RenderByte(std::uint8_t byte) const
-{
-    return ByteRenderer::For(m_state.CaptureSettings.Format, m_state.UseASCIICtrlCodes).RenderByte(byte);
-}
-
 void MonitorEngine::StartDataLine(SerialPort& port)
 {
     const DataLineStart& start = DataLineStartOf(port);
@@ -505,6 +486,12 @@ void MonitorEngine::EmitLineParts(LineParts& parts, SerialPort& port)
     parts.clear();
 }
 
+void MonitorEngine::EmitAllPending(LineParts& parts, SerialPort& port)
+{
+    AssembleLines(m_state, true, parts);
+    EmitLineParts(parts, port);
+}
+
 void MonitorEngine::AppendCaptureText(QAnyStringView text)
 {
     if (m_state.FCaptureOn && m_hooks.AppendCaptureText)
@@ -520,12 +507,10 @@ void MonitorEngine::FlushPendingLine()
 {
     {
         DisplayUpdate update(*m_display);
-        if (LineOpen()) {
-            AssembleLines(m_state, true, m_state.FFlushParts);
-            EmitLineParts(m_state.FFlushParts, m_state.FDTELineOpen ? *m_dte : *m_dce);
-        } else {
+        if (LineOpen())
+            EmitAllPending(m_state.FFlushParts, m_state.FDTELineOpen ? *m_dte : *m_dce);
+        else
             FlushPendingOntoOwnLine();
-        }
         m_state.FRxCount = 0;
         TrimAndFollow();
     }
@@ -537,8 +522,7 @@ void MonitorEngine::FlushPendingOntoOwnLine()
         return;
     SerialPort& port = Port(m_pendingSide);
     StartDataLine(port);
-    AssembleLines(m_state, true, m_state.FFlushParts);
-    EmitLineParts(m_state.FFlushParts, port);
+    EmitAllPending(m_state.FFlushParts, port);
 }
 
 void MonitorEngine::tmrTimeOutTimer()
@@ -604,10 +588,11 @@ void MonitorEngine::DTECommsClose(SerialPort& sender)
 
 void MonitorEngine::ReportLineState(SerialPort& port, ModemLine line, const char* name)
 {
+    if (!m_state.CaptureSettings.CaptureLineStates)
+        return;
     const bool high = port.LineState(line);
-    if (m_state.CaptureSettings.CaptureLineStates)
-        CaptureRecord(BuildPrefix(&port) + QLatin1String(name)
-                      + (high ? QStringLiteral(" high ...") : QStringLiteral(" low ...")));
+    CaptureRecord(BuildPrefix(&port) + QLatin1String(name)
+                  + (high ? QStringLiteral(" high ...") : QStringLiteral(" low ...")));
 }
 
 void MonitorEngine::Comm1Cts(SerialPort& sender) { ReportLineState(sender, ModemLine::Cts, "CTS"); }
@@ -701,20 +686,17 @@ void MonitorEngine::DTECommsPErr(SerialPort& sender)
 
 QByteArray MonitorEngine::TerminatorSuffix(int index)
 {
-    switch (index) {
-    case 1: return QByteArray("\r");
-    case 2: return QByteArray("\r\n");
-    case 3: return QByteArray("\n");
-    case 4: return QByteArray("\x03");
-    default: return QByteArray();
-    }
+    // The list holds the data terminators in their order.
+    if (index < dtNone || index > dtETX)
+        return QByteArray();
+    return TerminatorSequence(TDataTerminator(index));
 }
 
 void MonitorEngine::SendString(bool toDTE, const QString& text, int terminatorIndex)
 {
     if (text.isEmpty())
         return;
-    FlagRestorer forwarding(m_state.FForwarding, false);
+    const QScopedValueRollback forwarding(m_state.FForwarding, false);
     SendToPort(toDTE, text.toLocal8Bit() + TerminatorSuffix(terminatorIndex));
 }
 
@@ -724,7 +706,6 @@ void MonitorEngine::SendToPort(bool toDTE, const QByteArray& bytes)
     SerialPort& port = toDTE ? *m_dte : *m_dce;
     if (!bytes.isEmpty() && port.Active()) {
         // Longer strings go out in several writes of the send buffer's size.
-        char buffer[SendBufferSize];
         qsizetype sent = 0;
         // What reached the device is shown and captured even when a later
         // write fails.
@@ -735,8 +716,7 @@ void MonitorEngine::SendToPort(bool toDTE, const QByteArray& bytes)
         try {
             while (sent < bytes.size()) {
                 const int chunk = int(std::min<qsizetype>(SendBufferSize, bytes.size() - sent));
-                std::memcpy(buffer, bytes.constData() + sent, size_t(chunk));
-                const int written = port.WriteBuf(buffer, chunk);
+                const int written = port.WriteBuf(bytes.constData() + sent, chunk);
                 if (written <= 0)
                     break;  // timed out: the rest is not sent
                 sent += written;

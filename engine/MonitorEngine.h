@@ -121,7 +121,6 @@ public:
     // Time stamp, a blank and the direction tag of the port ("Unknown: " for
     // nullptr or a port of neither side).
     QString BuildPrefix(const SerialPort* port) const;
-    QString RenderByte(std::uint8_t byte) const;
     void StartDataLine(SerialPort& port);
     void EmitLineParts(LineParts& parts, SerialPort& port);
     // Writes to the capture file while FCaptureOn, else nothing.
@@ -194,7 +193,11 @@ private:
     void ShowCaptureState();
     void HandleReceived(SerialPort& sender, const char* data, int count);
     void AppendPending(SerialPort& sender, const char* data, int count);
-    void AssembleAndEmit(bool flush, SerialPort& port);
+    // Renders every pending byte into parts and emits them onto port's line.
+    void EmitAllPending(LineParts& parts, SerialPort& port);
+    // Starts tmrTimeOut when the line time-out is in use; false when it is
+    // not.
+    bool RestartTimeOut();
     void FlushPendingOntoOwnLine();
     void TrimAndFollow();
     void Report(SerialPort& port, const QString& message, bool toTrace, bool toCapture);

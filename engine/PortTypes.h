@@ -45,6 +45,14 @@ struct TVaFlowControl {
     bool operator==(const TVaFlowControl&) const = default;
 };
 
+// The DTR and RTS levels the flow control sets when a port opens or its
+// flow control changes.
+inline constexpr bool DtrHighAtOpen(const TVaFlowControl& flow) { return flow.ControlDtr != dtrDisabled; }
+inline constexpr bool RtsHighAtOpen(const TVaFlowControl& flow)
+{
+    return flow.ControlRts == rtsEnabled || flow.ControlRts == rtsHandshake;
+}
+
 enum TVaCommOption : std::uint8_t { coErrorChar, coNullStrip, coParityCheck };
 using TVaCommOptions = EnumSet<TVaCommOption>;
 

@@ -98,11 +98,10 @@ QString SerialPort::DisplayName() const
 
 void SerialPort::Open()
 {
-    if (isOpen())
-        throw EVaCommError("Can't perform this operation while port is open");
+    requireClosed();
     doOpen();
-    m_dtrOut = m_flowControl.ControlDtr != dtrDisabled;
-    m_rtsOut = m_flowControl.ControlRts == rtsEnabled || m_flowControl.ControlRts == rtsHandshake;
+    m_dtrOut = DtrHighAtOpen(m_flowControl);
+    m_rtsOut = RtsHighAtOpen(m_flowControl);
     if (OnOpen)
         RunGuarded([this] { OnOpen(*this); });
 }

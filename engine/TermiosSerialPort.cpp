@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +35,12 @@ constexpr double BaudTolerance = 0.03;
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// "<what> (<error number>), <error text>".
+QString errnoMessage(const char* what, int error)
+{
+    return QStringLiteral("%1 (%2), %3").arg(QLatin1String(what), QString::number(error), errorText(error));
 }
 
 // The driver has no such request: the device lacks modem lines or counters.
@@ -69,19 +76,6 @@ QString parityName(char parity)
     }
 }
 
-// Marks a notifier or timer callback as running, so that a close inside it
-// defers deleting the object that called.
-class CallbackScope {
-public:
-    explicit CallbackScope(int& depth) : m_depth(depth) { ++m_depth; }
-    ~CallbackScope() { --m_depth; }
-    CallbackScope(const CallbackScope&) = delete;
-    CallbackScope& operator=(const CallbackScope&) = delete;
-
-private:
-    int& m_depth;
-};
-
 } // namespace
 
 TermiosSerialPort::TermiosSerialPort() = default;
@@ -105,6 +99,16 @@ QString TermiosSerialPort::UnsupportedLineSettings(TVaDatabits databits, TVaStop
 void TermiosSerialPort::fail(const QString& message) const
 {
     throw EVaCommError(message.toStdString());
+}
+
+void TermiosSerialPort::failErrno(const char* what, int error) const
+{
+    fail(errnoMessage(what, error));
+}
+
+TermiosSerialPort::Counters::Counters(const serial_icounter_struct& counts)
+    : frame(counts.frame), overrun(counts.overrun), parity(counts.parity), bufOverrun(counts.buf_overrun)
+{
 }
 
 // --- Opening and closing.
@@ -138,7 +142,7 @@ void TermiosSerialPort::doOpen()
         // ENOTTY: the path names something other than a terminal.
         if (error == ENOTTY)
             cantOpen(error);
-        fail(QStringLiteral("Error reading dcb (%1), %2").arg(error).arg(errorText(error)));
+        failErrno("Error reading dcb", error);
     }
     // Other programs may not open the device while we hold it (root still can).
     ::ioctl(fd, TIOCEXCL);
@@ -158,12 +162,11 @@ void TermiosSerialPort::doOpen()
             m_hasModemLines = false;
             m_modemBits = 0;
         } else {
-            const int error = errno;
-            fail(QStringLiteral("Error reading modem state (%1), %2").arg(error).arg(errorText(error)));
+            failErrno("Error reading modem state", errno);
         }
         serial_icounter_struct counts{};
         m_hasCounters = ::ioctl(fd, TIOCGICOUNT, &counts) == 0;
-        m_counters = {counts.frame, counts.overrun, counts.parity, counts.brk, counts.buf_overrun};
+        m_counters = Counters(counts);
 
         m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), m_hasModemLines);
         setControlLines();
@@ -266,10 +269,10 @@ void TermiosSerialPort::configureLine()
         fail(QStringLiteral("Device %1 does not support %2 baud").arg(DisplayName()).arg(EffectiveBaudrate()));
 
     if (int error = TtyApplyConfig(m_fd, &wanted))
-        fail(QStringLiteral("Error writing dcb (%1), %2").arg(error).arg(errorText(error)));
+        failErrno("Error writing dcb", error);
     TtyLineConfig actual;
     if (int error = TtyReadConfig(m_fd, &actual))
-        fail(QStringLiteral("Error reading dcb (%1), %2").arg(error).arg(errorText(error)));
+        failErrno("Error reading dcb", error);
 
     // A driver quietly replaces what it cannot do (a UART runs 256000 baud
     // as 9600); running at another speed or framing than asked is worse than
@@ -317,11 +320,8 @@ void TermiosSerialPort::setControlLines()
     m_dtrHigh = m_handshake.dtrAtOpen();
     if (!m_hasModemLines)
         return;
-    const bool rtsHigh = flow.ControlRts == rtsEnabled || flow.ControlRts == rtsHandshake;
-    if (!setModemBits(TIOCM_DTR, m_dtrHigh) || !setModemBits(TIOCM_RTS, rtsHigh)) {
-        const int error = errno;
-        fail(QStringLiteral("Error writing dcb (%1), %2").arg(error).arg(errorText(error)));
-    }
+    if (!setModemBits(TIOCM_DTR, m_dtrHigh) || !setModemBits(TIOCM_RTS, RtsHighAtOpen(flow)))
+        failErrno("Error writing dcb", errno);
     updateInputHandshake();
 }
 
@@ -337,27 +337,21 @@ bool TermiosSerialPort::setModemBits(int bits, bool high)
 
 void TermiosSerialPort::doSetDTR(bool high)
 {
-    if (!setModemBits(TIOCM_DTR, high)) {
-        const int error = errno;
-        fail(QStringLiteral("Error setting DTR (%1), %2").arg(error).arg(errorText(error)));
-    }
+    if (!setModemBits(TIOCM_DTR, high))
+        failErrno("Error setting DTR", errno);
     m_dtrHigh = high;
 }
 
 void TermiosSerialPort::doSetRTS(bool high)
 {
-    if (!setModemBits(TIOCM_RTS, high)) {
-        const int error = errno;
-        fail(QStringLiteral("Error setting RTS (%1), %2").arg(error).arg(errorText(error)));
-    }
+    if (!setModemBits(TIOCM_RTS, high))
+        failErrno("Error setting RTS", errno);
 }
 
 void TermiosSerialPort::doSetBreak(bool on)
 {
-    if (::ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) != 0 && !notSupported(errno)) {
-        const int error = errno;
-        fail(QStringLiteral("Error setting break (%1), %2").arg(error).arg(errorText(error)));
-    }
+    if (::ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) != 0 && !notSupported(errno))
+        failErrno("Error setting break", errno);
     m_breakOn = on;
 }
 
@@ -370,7 +364,7 @@ bool TermiosSerialPort::doLineState(ModemLine line) const
         const int error = errno;
         if (notSupported(error) || deviceGone(error))
             return false;
-        fail(QStringLiteral("Error reading modem state (%1), %2").arg(error).arg(errorText(error)));
+        failErrno("Error reading modem state", error);
     }
     switch (line) {
     case ModemLine::Cts: return bits & TIOCM_CTS;
@@ -429,7 +423,7 @@ unsigned TermiosSerialPort::counterErrors(int badCharacters)
                 errors |= CommError::RxParity;
             if (badCharacters > 0 && now.frame != m_counters.frame)
                 errors |= CommError::Frame;
-            m_counters = {now.frame, now.overrun, now.parity, now.brk, now.buf_overrun};
+            m_counters = Counters(now);
         } else if (!deviceGone(errno)) {
             m_hasCounters = false;
         }
@@ -443,7 +437,7 @@ unsigned TermiosSerialPort::counterErrors(int badCharacters)
 
 void TermiosSerialPort::onReadable()
 {
-    CallbackScope scope(m_callbackDepth);
+    const QScopedValueRollback inCallback(m_callbackDepth, m_callbackDepth + 1);
     const quint64 session = m_session;
     PendingEvents events;
     InBandDecoder::Counts marks;
@@ -483,7 +477,7 @@ void TermiosSerialPort::onReadable()
 
 void TermiosSerialPort::onModemTimer()
 {
-    CallbackScope scope(m_callbackDepth);
+    const QScopedValueRollback inCallback(m_callbackDepth, m_callbackDepth + 1);
     PendingEvents events;
     const int error = pollModemLines(events);
     events.errors = counterErrors(0);
@@ -541,7 +535,7 @@ int TermiosSerialPort::doRead(char* buffer, int count)
 void TermiosSerialPort::doPurgeRead()
 {
     if (int error = TtyFlush(m_fd, true, false); error && !notSupported(error))
-        fail(QStringLiteral("Purge error (%1), %2").arg(error).arg(errorText(error)));
+        failErrno("Purge error", error);
     m_input.clear();
     m_inputPos = 0;
     m_decoder.reset();
@@ -551,7 +545,7 @@ void TermiosSerialPort::doPurgeRead()
 void TermiosSerialPort::doPurgeWrite()
 {
     if (int error = TtyFlush(m_fd, false, true); error && !notSupported(error))
-        fail(QStringLiteral("Purge error (%1), %2").arg(error).arg(errorText(error)));
+        failErrno("Purge error", error);
 }
 
 // Reports once, through the top-level error path, that the device went away
@@ -564,7 +558,7 @@ void TermiosSerialPort::reportDisconnect(int error, bool endOfFile)
     else if (deviceGone(error))
         message = QStringLiteral("Device %1 was disconnected (Error %2, %3)").arg(DisplayName()).arg(error).arg(errorText(error));
     else
-        message = QStringLiteral("Read error (%1), %2").arg(error).arg(errorText(error));
+        message = errnoMessage("Read error", error);
     Close();
     // Reported from the event loop, after the handler that found the loss
     // has finished: a message box opened here would run a nested event loop
@@ -585,7 +579,7 @@ int TermiosSerialPort::doWrite(const char* buffer, int count)
     int written = 0;
     int lostError = 0;
     while (written < count) {
-        if (m_handshake.holdWrites(doLineState(ModemLine::Dsr))) {
+        if (m_handshake.obeysDsrOnWrite() && m_handshake.holdWrites(doLineState(ModemLine::Dsr))) {
             if (deadline.hasExpired())
                 break;
             ::poll(nullptr, 0, 2);
@@ -625,7 +619,7 @@ int TermiosSerialPort::doWrite(const char* buffer, int count)
     }
     if (lostError) {
         if (!deviceGone(lostError))
-            fail(QStringLiteral("Write error (%1), %2").arg(lostError).arg(errorText(lostError)));
+            failErrno("Write error", lostError);
         reportDisconnect(lostError, false);
     }
     return written;

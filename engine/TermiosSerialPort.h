@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 
+struct serial_icounter_struct;
 class QSocketNotifier;
 class QTimer;
 
@@ -56,11 +57,16 @@ protected:
     void applySettings() override;
 
 private:
+    // The driver's error counters that become OnError flags.
     struct Counters {
-        int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
+        Counters() = default;
+        explicit Counters(const serial_icounter_struct& counts);
+        int frame = 0, overrun = 0, parity = 0, bufOverrun = 0;
     };
 
     [[noreturn]] void fail(const QString& message) const;
+    // "<what> (<error number>), <error text>".
+    [[noreturn]] void failErrno(const char* what, int error) const;
     TtyLineConfig lineConfig() const;
     void configureLine();
     void setControlLines();
@@ -98,7 +104,9 @@ private:
     qsizetype m_inputPos = 0;
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_modemTimer = nullptr;
-    int m_callbackDepth = 0;        // > 0 while a notifier or timer callback runs
+    // > 0 while a notifier or timer callback runs, so that a close inside it
+    // defers deleting the object that called.
+    int m_callbackDepth = 0;
 };
 
 } // namespace qv
