@@ -3,6 +3,7 @@
 // pseudo-terminal pairs standing for the cables to the DTE and DCE devices.
 // The test plays both devices at the far ends of the pairs.
 
+#include "tests/support/PtyCable.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 // Argument lists read as command lines in test names and failures.
@@ -49,61 +47,6 @@ QByteArray MaskStamps(QByteArray text)
     return QString::fromLatin1(text).replace(stamp, QStringLiteral("\\1#.### \\2: ")).toLatin1();
 }
 
-// A cable: the program opens the slave, the test is the device on the
-// master. The test keeps the slave open too, so the master reads nothing but
-// data before and after the program's run.
-class PtyPair {
-public:
-    PtyPair()
-    {
-        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
-            ADD_FAILURE() << "openpty failed";
-        m_path = QString::fromLocal8Bit(::ttyname(m_slave));
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        // The program must not inherit the device's end of the cable.
-        ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-    }
-    ~PtyPair()
-    {
-        CloseMaster();
-        ::close(m_slave);
-    }
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-
-    const QString& SlavePath() const { return m_path; }
-    void Send(const QByteArray& bytes) { ASSERT_EQ(::write(m_master, bytes.constData(), bytes.size()), bytes.size()); }
-    // The device goes away.
-    void CloseMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-    // Reads until `expected` bytes have come (or the time is up); returns all.
-    QByteArray Receive(qsizetype expected, int timeoutMs = WaitMs)
-    {
-        QByteArray received;
-        const QDeadlineTimer deadline(timeoutMs);
-        while (received.size() < expected && !deadline.hasExpired()) {
-            pollfd ready{m_master, POLLIN, 0};
-            if (::poll(&ready, 1, 50) > 0) {
-                char buffer[256];
-                const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                if (n > 0)
-                    received.append(buffer, n);
-            }
-        }
-        return received;
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
-};
 
 // The program in a program folder of its own.
 class HeadlessRun {
@@ -230,7 +173,7 @@ class HeadlessExchange : public ::testing::TestWithParam<CaptureCase> {};
 TEST_P(HeadlessExchange, ForwardsPrintsLinesAsTheyCompleteAndCapturesByteForByte)
 {
     const CaptureCase& c = GetParam();
-    PtyPair dte, dce;
+    PtyCable dte, dce;
     HeadlessRun run;
     WriteBytes(run.Path(QStringLiteral("exchange.ccf")),
               Project({{"AppendToFile=0", c.appendToFile ? "AppendToFile=1" : "AppendToFile=0"}}));
@@ -238,16 +181,16 @@ TEST_P(HeadlessExchange, ForwardsPrintsLinesAsTheyCompleteAndCapturesByteForByte
         WriteBytes(run.Path(QStringLiteral("exchange.cap")), c.before);
 
     run.Start({"--headless", "--project", "exchange.ccf", "--capture", "exchange.cap", "--port",
-               "7=" + dte.SlavePath(), "--port", "8=" + dce.SlavePath()});
+               "7=" + dte.slavePath, "--port", "8=" + dce.slavePath});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
 
     // Each line is printed as soon as its terminator comes, without waiting
     // for the next line.
-    dte.Send("ATZ\r");
-    EXPECT_EQ(dce.Receive(4), QByteArray("ATZ\r"));
+    ASSERT_TRUE(dte.Write("ATZ\r"));
+    EXPECT_EQ(dce.Read(4, WaitMs), QByteArray("ATZ\r"));
     ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith("Rx -> ATZ<CR>\n"); }));
-    dce.Send("OK\r");
-    EXPECT_EQ(dte.Receive(3), QByteArray("OK\r"));
+    ASSERT_TRUE(dce.Write("OK\r"));
+    EXPECT_EQ(dte.Read(3, WaitMs), QByteArray("OK\r"));
     ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith("Rx -> OK<CR>\n"); }));
 
     run.Signal(SIGINT);
@@ -280,15 +223,15 @@ class HeadlessSignalStop : public ::testing::TestWithParam<int> {};
 
 TEST_P(HeadlessSignalStop, FlushesThePartialLineToOutputAndCaptureFile)
 {
-    PtyPair dte, dce;
+    PtyCable dte, dce;
     HeadlessRun run;
     WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
     run.Start({"--headless", "--project", "exchange.ccf", "--capture", "partial.cap", "--port",
-               "7=" + dte.SlavePath(), "--port", "8=" + dce.SlavePath()});
+               "7=" + dte.slavePath, "--port", "8=" + dce.slavePath});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
 
-    dte.Send("par");
-    EXPECT_EQ(dce.Receive(3), QByteArray("par"));
+    ASSERT_TRUE(dte.Write("par"));
+    EXPECT_EQ(dce.Read(3, WaitMs), QByteArray("par"));
     EXPECT_FALSE(run.Collect().Out.contains("par")) << "no terminator yet: the line is still open";
 
     run.Signal(GetParam());
@@ -306,17 +249,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalStop, ::testing::Values(SIGINT, 
 // Without a terminator a line is complete when the next one begins.
 TEST(HeadlessMonitor, PrintsAnUnterminatedLineWhenTheNextLineBegins)
 {
-    PtyPair dte, dce;
+    PtyCable dte, dce;
     HeadlessRun run;
     WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project({{"Terminator=1", "Terminator=0"}}));
-    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.SlavePath(),
-               "--port", "8=" + dce.SlavePath()});
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.slavePath,
+               "--port", "8=" + dce.slavePath});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
 
-    dte.Send("abc");
-    EXPECT_EQ(dce.Receive(3), QByteArray("abc"));
-    dce.Send("xyz");
-    EXPECT_EQ(dte.Receive(3), QByteArray("xyz"));
+    ASSERT_TRUE(dte.Write("abc"));
+    EXPECT_EQ(dce.Read(3, WaitMs), QByteArray("abc"));
+    ASSERT_TRUE(dce.Write("xyz"));
+    EXPECT_EQ(dte.Read(3, WaitMs), QByteArray("xyz"));
     ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith(" DTE: Rx -> abc\n"); }));
 
     run.Signal(SIGTERM);
@@ -330,11 +273,11 @@ TEST(HeadlessMonitor, PrintsAnUnterminatedLineWhenTheNextLineBegins)
 
 TEST(HeadlessMonitor, RunsTheLastUsedConfigurationForitsSecondsAndNeverWritesConfigIni)
 {
-    PtyPair dte, dce;
+    PtyCable dte, dce;
     HeadlessRun run;
     // The DTE device is reached through a link, as udev names devices.
     const QString link = run.Path(QStringLiteral("dte-link"));
-    ASSERT_TRUE(QFile::link(dte.SlavePath(), link));
+    ASSERT_TRUE(QFile::link(dte.slavePath, link));
     const QByteArray config = "[Config]\r\nUseASCIICtrlCodes=0\r\nDisplayLines=3\r\n"
                               "[Ports]\r\nCOM7=" + link.toLocal8Bit() + "\r\nCOM8=/nonexistent/ttyQV8\r\n"
                               "[DTE]\r\nPort=7\r\nMode=1\r\n[DCE]\r\nPort=8\r\nMode=2\r\n"
@@ -343,17 +286,17 @@ TEST(HeadlessMonitor, RunsTheLastUsedConfigurationForitsSecondsAndNeverWritesCon
     WriteBytes(run.Path(QStringLiteral("CONFIG.INI")), config);
 
     // --port overrides the "Ports" entry for this run.
-    run.Start({"--headless", "--capture", "c.cap", "--port", "8=" + dce.SlavePath(), "--seconds", "6"});
+    run.Start({"--headless", "--capture", "c.cap", "--port", "8=" + dce.slavePath, "--seconds", "6"});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
 
-    dte.Send("hi\x01\r");
-    EXPECT_EQ(dce.Receive(4), QByteArray("hi\x01\r"));
+    ASSERT_TRUE(dte.Write("hi\x01\r"));
+    EXPECT_EQ(dce.Read(4, WaitMs), QByteArray("hi\x01\r"));
     ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith(" DTE: Rx -> hi<1>\n"); }))
         << "control codes by number, terminator stripped";
     // The DCE side is Passive: listened to, not forwarded.
-    dce.Send("no\r");
+    ASSERT_TRUE(dce.Write("no\r"));
     ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith(" DCE: Rx -> no\n"); }));
-    EXPECT_EQ(dte.Receive(1, 200), QByteArray());
+    EXPECT_EQ(dte.Read(1, 200), QByteArray());
 
     EXPECT_EQ(run.Finish(), 0) << "stops by itself after --seconds";
     EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("CONFIG.INI"))), config);
@@ -366,11 +309,11 @@ TEST(HeadlessMonitor, RunsTheLastUsedConfigurationForitsSecondsAndNeverWritesCon
 
 TEST(HeadlessMonitor, APortThatCannotBeOpenedGivesItsMessageAndStatusOne)
 {
-    PtyPair dte;
+    PtyCable dte;
     HeadlessRun run;
     WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
     const int status = run.Execute({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port",
-                                    "7=" + dte.SlavePath(), "--port", "8=/nonexistent/ttyQV8"});
+                                    "7=" + dte.slavePath, "--port", "8=/nonexistent/ttyQV8"});
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(run.Collect().Err.contains("Can't open specified device COM8 (/nonexistent/ttyQV8)"))
         << run.Collect().Err.toStdString();
@@ -389,19 +332,19 @@ TEST(HeadlessMonitor, ACaptureFileThatCannotBeCreatedStopsBeforeTheStart)
 
 TEST(HeadlessMonitor, ADeviceThatVanishesEndsTheRunWithEverythingCaptured)
 {
-    PtyPair dte, dce;
+    PtyCable dte, dce;
     HeadlessRun run;
     WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
-    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.SlavePath(),
-               "--port", "8=" + dce.SlavePath()});
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port", "7=" + dte.slavePath,
+               "--port", "8=" + dce.slavePath});
     ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
 
-    dte.Send("abc");
-    EXPECT_EQ(dce.Receive(3), QByteArray("abc"));
+    ASSERT_TRUE(dte.Write("abc"));
+    EXPECT_EQ(dce.Read(3, WaitMs), QByteArray("abc"));
     dte.CloseMaster();
 
     EXPECT_EQ(run.Finish(), 1);
-    EXPECT_TRUE(run.Collect().Err.contains("Device COM7 (" + dte.SlavePath().toLocal8Bit() + ") was disconnected"))
+    EXPECT_TRUE(run.Collect().Err.contains("Device COM7 (" + dte.slavePath.toLocal8Bit() + ") was disconnected"))
         << run.Collect().Err.toStdString();
     EXPECT_TRUE(run.Collect().Out.endsWith(" DTE: Rx -> abc\n"));
     EXPECT_TRUE(MaskStamps(ReadBytes(run.Path(QStringLiteral("c.cap")))).endsWith("\r\n#.### DTE: Rx -> abc"));

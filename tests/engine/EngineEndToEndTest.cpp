@@ -6,41 +6,19 @@
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
 #include "engine/TermiosSerialPort.h"
+#include "tests/support/PtyCable.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 
 namespace qv {
 namespace {
 
-struct PtyPair {
-    int master = -1;
-    int slave = -1;
-    QString slavePath;
-
-    PtyPair()
-    {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        slavePath = QString::fromLocal8Bit(name);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~PtyPair()
-    {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
-    }
-    bool ok() const { return master >= 0; }
-};
+using test::PtyCable;
 
 // Reads what arrives at a far end until `expected` bytes are in or a few
 // seconds have passed, keeping the event loop running.
@@ -57,18 +35,6 @@ QByteArray ReceiveAtFarEnd(int master, qsizetype expected, int timeoutMs = 5000)
             received.append(buffer, qsizetype(n));
     }
     return received;
-}
-
-void WriteAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 }
 
 class EngineEndToEndTest : public ::testing::Test {
@@ -90,7 +56,7 @@ protected:
         PortMap::instance().clearOverrides();
     }
 
-    PtyPair dteCable, dceCable;
+    PtyCable dteCable, dceCable;
     MemoryDisplaySink display;
     std::unique_ptr<MonitorEngine> engine;
 };
@@ -101,9 +67,9 @@ TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
     engine->StartMonitoring();
     ASSERT_TRUE(engine->DTEComms().Active() && engine->DCEComms().Active());
 
-    WriteAll(dteCable.master, "ATZ\r");
+    ASSERT_TRUE(dteCable.Write("ATZ\r"));
     EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, 4), "ATZ\r");
-    WriteAll(dceCable.master, "OK\r");
+    ASSERT_TRUE(dceCable.Write("OK\r"));
     EXPECT_EQ(ReceiveAtFarEnd(dteCable.master, 3), "OK\r");
 
     QByteArray everyByte;
@@ -111,7 +77,7 @@ TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
         if (b != '\r')
             everyByte.append(char(b));
     everyByte.append('\r');
-    WriteAll(dteCable.master, everyByte);
+    ASSERT_TRUE(dteCable.Write(everyByte));
     EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, everyByte.size()), everyByte);
 
     engine->StopMonitoring();
@@ -125,7 +91,7 @@ TEST_F(EngineEndToEndTest, PassiveSideIsNotForwarded)
 {
     engine->CaptureSettings().DCEMode = pmPassive;
     engine->StartMonitoring();
-    WriteAll(dceCable.master, "quiet");
+    ASSERT_TRUE(dceCable.Write("quiet"));
     QElapsedTimer waited;
     waited.start();
     while (display.lines.isEmpty() && waited.elapsed() < 5000)

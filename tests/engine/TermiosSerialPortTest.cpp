@@ -7,15 +7,14 @@
 #include "engine/TermiosSerialPort.h"
 #include "engine/Termios2.h"
 #include "engine/TopLevelError.h"
+#include "tests/support/PtyCable.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,69 +47,7 @@ void spinEventLoop(int ms)
     }
 }
 
-// The far end of a serial cable.
-class PtyPair {
-public:
-    PtyPair()
-    {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        path = QString::fromLocal8Bit(name);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~PtyPair()
-    {
-        closeMaster();
-        ::close(slave);
-    }
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-
-    void closeMaster()
-    {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-
-    // Writes everything, letting the event loop run while the pty is full.
-    bool write(const QByteArray& data)
-    {
-        qsizetype done = 0;
-        const QDeadlineTimer deadline(10000);
-        while (done < data.size() && !deadline.hasExpired()) {
-            const ssize_t n = ::write(master, data.constData() + done, size_t(data.size() - done));
-            if (n > 0)
-                done += n;
-            QCoreApplication::processEvents();
-            if (n <= 0)
-                ::poll(nullptr, 0, 1);
-        }
-        return done == data.size();
-    }
-
-    // Reads until `count` bytes came or the time is up.
-    QByteArray read(qsizetype count, int timeoutMs = 5000)
-    {
-        QByteArray data;
-        const QDeadlineTimer deadline(timeoutMs);
-        char chunk[4096];
-        while (data.size() < count && !deadline.hasExpired()) {
-            pollfd ready{master, POLLIN, 0};
-            if (::poll(&ready, 1, 10) > 0) {
-                const ssize_t n = ::read(master, chunk, sizeof chunk);
-                if (n > 0)
-                    data.append(chunk, n);
-            }
-        }
-        return data;
-    }
-
-    int master = -1;
-    int slave = -1;
-    QString path;
-};
+using test::PtyCable;
 
 QByteArray allByteValues()
 {
@@ -136,7 +73,8 @@ protected:
 
     void SetUp() override
     {
-        PortMap::instance().setOverride(PortNum, pty.path);
+        ASSERT_TRUE(pty.ok());
+        PortMap::instance().setOverride(PortNum, pty.slavePath);
         port.SetPortNum(PortNum);
         port.OnRxChar = [this](SerialPort& p, int count) {
             ++rxEvents;
@@ -161,10 +99,10 @@ protected:
 
     std::string displayName() const
     {
-        return QStringLiteral("COM%1 (%2)").arg(PortNum).arg(pty.path).toStdString();
+        return QStringLiteral("COM%1 (%2)").arg(PortNum).arg(pty.slavePath).toStdString();
     }
 
-    PtyPair pty;
+    PtyCable pty;
     TermiosSerialPort port;
     QByteArray received;
     int rxEvents = 0;
@@ -181,7 +119,7 @@ TEST_F(TermiosPortTest, OpenAndCloseEventsAndRestoredSettings)
     port.SetBaudrate(br115200);
     port.Open();
     EXPECT_TRUE(port.Active());
-    EXPECT_EQ(port.OpenDevicePath(), pty.path);
+    EXPECT_EQ(port.OpenDevicePath(), pty.slavePath);
     EXPECT_FALSE(port.HasModemLines());
     for (ModemLine line : {ModemLine::Cts, ModemLine::Dsr, ModemLine::Ring, ModemLine::Rlsd})
         EXPECT_FALSE(port.LineState(line));
@@ -207,13 +145,13 @@ TEST_F(TermiosPortTest, AllByteValuesBothWays)
 {
     port.Open();
     const QByteArray values = allByteValues();
-    ASSERT_TRUE(pty.write(values));
+    ASSERT_TRUE(pty.Write(values));
     ASSERT_TRUE(waitFor([&] { return received.size() >= values.size(); }));
     spinEventLoop(50);
     EXPECT_EQ(received.toHex(), values.toHex());
 
     EXPECT_EQ(port.WriteBuf(values.constData(), int(values.size())), values.size());
-    EXPECT_EQ(pty.read(values.size()).toHex(), values.toHex());
+    EXPECT_EQ(pty.Read(values.size()).toHex(), values.toHex());
 }
 
 // A pseudo-terminal carries no breaks or line errors, so the port reads it
@@ -226,7 +164,7 @@ TEST_F(TermiosPortTest, MarkLikeBytesOnAPseudoTerminalAreData)
     port.SetOptions({coParityCheck});
     port.Open();
     const QByteArray markLike("\xFF\x00\x00" "a" "\xFF\x00" "b" "\xFF\xFF" "c" "\xFF", 12);
-    ASSERT_TRUE(pty.write(markLike));
+    ASSERT_TRUE(pty.Write(markLike));
     ASSERT_TRUE(waitFor([&] { return received.size() >= markLike.size(); }));
     spinEventLoop(50);
     EXPECT_EQ(received.toHex(), markLike.toHex());
@@ -238,14 +176,14 @@ TEST_F(TermiosPortTest, BurstsOf32KilobytesBothWays)
 {
     port.Open();
     const QByteArray burst = pattern(32 * 1024);
-    ASSERT_TRUE(pty.write(burst));
+    ASSERT_TRUE(pty.Write(burst));
     ASSERT_TRUE(waitFor([&] { return received.size() >= burst.size(); }));
     EXPECT_EQ(received, burst);
     EXPECT_GE(rxEvents, 1);
 
     // The pty holds less than a burst, so the far end reads meanwhile.
     QByteArray farEnd;
-    std::thread reader([&] { farEnd = pty.read(burst.size(), 10000); });
+    std::thread reader([&] { farEnd = pty.Read(burst.size(), 10000); });
     const int written = port.WriteBuf(burst.constData(), int(burst.size()));
     reader.join();
     EXPECT_EQ(written, burst.size());
@@ -356,7 +294,7 @@ TEST_F(TermiosPortTest, ClosedPortReadsAndWritesNothing)
     port.Open();
     port.Close();
     EXPECT_EQ(port.WriteBuf("abc", 3), 0);
-    EXPECT_EQ(pty.read(1, 100), QByteArray());
+    EXPECT_EQ(pty.Read(1, 100), QByteArray());
 }
 
 TEST_F(TermiosPortTest, NullsStrippedAndEventCharacterReported)
@@ -364,14 +302,14 @@ TEST_F(TermiosPortTest, NullsStrippedAndEventCharacterReported)
     int rxFlags = 0;
     port.OnRxFlag = [&](SerialPort&) { ++rxFlags; };
     port.Open();
-    ASSERT_TRUE(pty.write(QByteArray("a\0b", 3)));
+    ASSERT_TRUE(pty.Write(QByteArray("a\0b", 3)));
     ASSERT_TRUE(waitFor([&] { return received.size() >= 3; }));
     EXPECT_EQ(received, QByteArray("a\0b", 3));
     EXPECT_EQ(rxFlags, 1);
 
     received.clear();
     port.SetOptions({coParityCheck, coNullStrip});
-    ASSERT_TRUE(pty.write(QByteArray("\0c\0\xFF\0d", 6)));
+    ASSERT_TRUE(pty.Write(QByteArray("\0c\0\xFF\0d", 6)));
     ASSERT_TRUE(waitFor([&] { return received.size() >= 3; }));
     spinEventLoop(50);
     EXPECT_EQ(received, QByteArray("c\xFF" "d"));
@@ -382,7 +320,7 @@ TEST_F(TermiosPortTest, PurgeReadEmptiesTheQueue)
 {
     port.OnRxChar = nullptr;
     port.Open();
-    ASSERT_TRUE(pty.write("abc"));
+    ASSERT_TRUE(pty.Write("abc"));
     ASSERT_TRUE(waitFor([&] { return port.InQueue() == 3; }));
     port.PurgeRead();
     char buffer[8];
@@ -400,7 +338,7 @@ TEST_F(TermiosPortTest, WriteGivesUpAfterTheTimeout)
     const int written = port.WriteBuf(big.constData(), int(big.size()));
     EXPECT_GT(written, 0);
     EXPECT_LT(written, big.size());
-    EXPECT_EQ(pty.read(written), big.left(written));
+    EXPECT_EQ(pty.Read(written), big.left(written));
 }
 
 TEST_F(TermiosPortTest, DsrHandshakeDoesNotStopADeviceWithoutModemLines)
@@ -408,8 +346,8 @@ TEST_F(TermiosPortTest, DsrHandshakeDoesNotStopADeviceWithoutModemLines)
     SetFlowControlKind(port, fcDtrDsr);
     port.Open();
     EXPECT_EQ(port.WriteBuf("xyz", 3), 3);
-    EXPECT_EQ(pty.read(3), QByteArray("xyz"));
-    ASSERT_TRUE(pty.write("uvw"));
+    EXPECT_EQ(pty.Read(3), QByteArray("xyz"));
+    ASSERT_TRUE(pty.Write("uvw"));
     ASSERT_TRUE(waitFor([&] { return received.size() >= 3; }));
     EXPECT_EQ(received, QByteArray("uvw"));
 }
@@ -426,9 +364,9 @@ TEST_F(TermiosPortTest, FarEndClosingIsReportedOnceAndClosesThePort)
     int closed = 0;
     port.OnClose = [&](SerialPort&) { ++closed; };
     port.Open();
-    ASSERT_TRUE(pty.write("last words"));
+    ASSERT_TRUE(pty.Write("last words"));
     ASSERT_TRUE(waitFor([&] { return received.size() >= 10; }));
-    pty.closeMaster();
+    pty.CloseMaster();
     ASSERT_TRUE(waitFor([&] { return !port.Active(); }));
 
     const double cpuBefore = processCpuSeconds();
@@ -447,9 +385,9 @@ TEST_F(TermiosPortTest, FarEndClosingIsReportedOnceAndClosesThePort)
 
 TEST(TermiosPortPair, MonitorOnTwoPseudoTerminals)
 {
-    PtyPair dte, dce;
-    PortMap::instance().setOverride(51, dte.path);
-    PortMap::instance().setOverride(52, dce.path);
+    PtyCable dte, dce;
+    PortMap::instance().setOverride(51, dte.slavePath);
+    PortMap::instance().setOverride(52, dce.slavePath);
     TermiosSerialPort dtePort, dcePort;
     dtePort.SetPortNum(51);
     dcePort.SetPortNum(52);
@@ -465,12 +403,12 @@ TEST(TermiosPortPair, MonitorOnTwoPseudoTerminals)
     dtePort.Open();
     dcePort.Open();
 
-    ASSERT_TRUE(dte.write("AT\r"));
-    EXPECT_EQ(dce.read(3), QByteArray("AT\r"));
-    ASSERT_TRUE(dce.write("OK\r\n"));
+    ASSERT_TRUE(dte.Write("AT\r"));
+    EXPECT_EQ(dce.Read(3), QByteArray("AT\r"));
+    ASSERT_TRUE(dce.Write("OK\r\n"));
     QByteArray reply;
     ASSERT_TRUE(waitFor([&] {
-        reply += dte.read(4 - reply.size(), 10);
+        reply += dte.Read(4 - reply.size(), 10);
         return reply.size() >= 4;
     }));
     EXPECT_EQ(reply, QByteArray("OK\r\n"));

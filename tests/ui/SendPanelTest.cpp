@@ -5,6 +5,7 @@
 
 #include "engine/PortMap.h"
 #include "engine/TermiosSerialPort.h"
+#include "tests/support/PtyCable.h"
 #include "ui/DataDisplay.h"
 #include "ui/DockPanels.h"
 #include "ui/SendPanel.h"
@@ -18,8 +19,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 
 namespace qv {
@@ -192,32 +191,12 @@ TEST(SendPanelTest, BreakLinesComeAboutFiftyMillisecondsApartWhileBytesStillArri
     EXPECT_GE(stamps.last() - stamps.first(), 45);
 }
 
-// A pseudo-terminal pair stands for the cable to the device.
-struct PtyCable {
-    int master = -1;
-    int slave = -1;
-    QString slavePath;
-    PtyCable()
-    {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0)
-            return;
-        slavePath = QString::fromLocal8Bit(name);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~PtyCable()
-    {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
-    }
-};
+using test::PtyCable;
 
 TEST(SendPanelTest, StringSentToASourceSideArrivesAtTheDeviceWithItsTerminator)
 {
     PtyCable dteCable, dceCable;
-    ASSERT_TRUE(dteCable.master >= 0 && dceCable.master >= 0);
+    ASSERT_TRUE(dteCable.ok() && dceCable.ok());
     PortMap::instance().setOverride(1, dteCable.slavePath);
     PortMap::instance().setOverride(2, dceCable.slavePath);
     {
