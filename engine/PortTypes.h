@@ -21,6 +21,15 @@ inline constexpr int BaudrateCount = 16;
 // UserBaudrate.
 int BaudrateValue(TVaBaudrate rate);
 
+// The rates brUser may take: what serial adapters do, from the slowest
+// teleprinter rates to the fastest USB bridges.
+inline constexpr int MinUserBaudrate = 50;
+inline constexpr int MaxUserBaudrate = 4000000;
+inline constexpr bool IsUserBaudrateInRange(int rate)
+{
+    return rate >= MinUserBaudrate && rate <= MaxUserBaudrate;
+}
+
 enum TVaDatabits : std::uint8_t { db4, db5, db6, db7, db8 };
 inline constexpr int DatabitsCount(TVaDatabits bits) { return int(bits) + 4; }
 

@@ -32,8 +32,8 @@ QString ModeText(TPortMode mode)
 
 QString BaudText(const SerialPort& port)
 {
-    // The user-defined rate is written as an empty value.
-    const int rate = BaudrateValue(port.Baudrate());
+    // A user-defined rate shows its digits like any other.
+    const int rate = port.EffectiveBaudrate();
     return rate > 0 ? QString::number(rate) : QString();
 }
 

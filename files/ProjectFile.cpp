@@ -14,6 +14,7 @@ const QString sUI = QStringLiteral("UI");
 
 const QString kPort = QStringLiteral("Port");
 const QString kBaud = QStringLiteral("Baud");
+const QString kUserBaud = QStringLiteral("UserBaud");
 const QString kDataBits = QStringLiteral("DataBits");
 const QString kStopBits = QStringLiteral("StopBits");
 const QString kParity = QStringLiteral("Parity");
@@ -46,10 +47,37 @@ Enum ReadOrdinal(const IniFile& ini, const QString& section, const QString& key,
     return value >= 0 && value <= int(last) ? Enum(value) : defaultValue;
 }
 
+// "Baud" 0 is the user-defined rate, held in "UserBaud"; without a usable
+// "UserBaud" it reads as the default.
+void LoadBaudrate(const IniFile& ini, const QString& section, SerialPort& port)
+{
+    constexpr TVaBaudrate defaultRate = br4800;
+    TVaBaudrate baudrate = ReadOrdinal(ini, section, kBaud, defaultRate, br256000);
+    if (baudrate == brUser) {
+        const int rate = ini.ReadInteger(section, kUserBaud, 0);
+        if (IsUserBaudrateInRange(rate))
+            port.SetUserBaudrate(rate);
+        else
+            baudrate = defaultRate;
+    }
+    port.SetBaudrate(baudrate);
+}
+
+// "UserBaud" follows "Baud" and is there only while "Baud" is 0; older
+// readers skip it.
+void WriteBaudrate(IniFile& ini, const QString& section, const SerialPort& port)
+{
+    ini.WriteInteger(section, kBaud, int(port.Baudrate()));
+    if (port.Baudrate() == brUser)
+        ini.WriteInteger(section, kUserBaud, port.UserBaudrate());
+    else
+        ini.DeleteKey(section, kUserBaud);
+}
+
 void LoadPort(const IniFile& ini, const QString& section, int defaultPort, SerialPort& port)
 {
     port.SetPortNum(ini.ReadInteger(section, kPort, defaultPort));
-    port.SetBaudrate(ReadOrdinal(ini, section, kBaud, br4800, br256000));
+    LoadBaudrate(ini, section, port);
     port.SetDatabits(ReadOrdinal(ini, section, kDataBits, db8, db8));
     port.SetStopbits(ReadOrdinal(ini, section, kStopBits, sb1, sb2));
     port.SetParity(ReadOrdinal(ini, section, kParity, paEven, paSpace));
@@ -112,8 +140,8 @@ void SaveConfiguration(IniFile& ini, ConfigurationFile kind, const SerialPort& d
 {
     ini.WriteInteger(sDTE, kPort, dte.PortNum());
     ini.WriteInteger(sDCE, kPort, dce.PortNum());
-    ini.WriteInteger(sDTE, kBaud, int(dte.Baudrate()));
-    ini.WriteInteger(sDCE, kBaud, int(dce.Baudrate()));
+    WriteBaudrate(ini, sDTE, dte);
+    WriteBaudrate(ini, sDCE, dce);
     ini.WriteInteger(sDTE, kDataBits, int(dte.Databits()));
     ini.WriteInteger(sDCE, kDataBits, int(dce.Databits()));
     ini.WriteInteger(sDTE, kStopBits, int(dte.Stopbits()));

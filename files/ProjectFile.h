@@ -29,11 +29,13 @@ struct TConfiguration {
 // settings; returns the theme name of [UI] "Theme". A missing key, a value
 // that does not convert or lies outside its list takes the key's default; a
 // negative "TimeOut" reads as 0, one beyond a float's range as the largest
-// float. From a project file "StripTerminator" is not read and the setting
+// float. "Baud" 0, the user-defined rate, takes the rate from "UserBaud" and
+// reads as the default when that is missing or outside 50 to 4000000. From a project file "StripTerminator" is not read and the setting
 // keeps its value. Both ports must be closed.
 QString LoadConfiguration(const IniFile& ini, ConfigurationFile kind, const TConfiguration& target);
 
-// Writes every key in the fixed order that gives a new file its layout.
+// Writes every key in the fixed order that gives a new file its layout;
+// "UserBaud" follows "Baud" only while the rate is user-defined.
 // Throws EIniFileError ("Unable to write to " + path) at the first key that
 // cannot be written; the keys before it stay written.
 void SaveConfiguration(IniFile& ini, ConfigurationFile kind, const SerialPort& dte, const SerialPort& dce,

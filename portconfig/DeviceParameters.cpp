@@ -12,11 +12,6 @@
 namespace qv {
 
 QStringList ModeItems() { return {"Disabled", "Active", "Passive", "Source"}; }
-QStringList BaudRateItems()
-{
-    return {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
-            "38400", "56000", "57600", "115200", "128000", "256000"};
-}
 QStringList DataBitsItems() { return {"4", "5", "6", "7", "8"}; }
 QStringList ParityItems() { return {"None", "Odd", "Even", "Mark", "Space"}; }
 QStringList StopBitsItems() { return {"1", "1.5", "2"}; }
@@ -58,10 +53,17 @@ void acceptPortNum(const TPortPanel& panel, SerialPort& port)
     port.SetPortNum(PortNumFromText(panel.PortNum, port.PortNum()));
 }
 
-void acceptLineSettings(const TPortPanel& panel, SerialPort& port)
+// Throws EConvertError, naming the side, for a text that is no rate.
+TBaudRateChoice baudRateOf(const TPortPanel& panel, const char* side)
 {
-    if (auto i = selected(panel.BaudRate, BaudRateItems()))
-        port.SetBaudrate(TVaBaudrate(*i + 1));
+    if (const auto choice = BaudRateFromText(panel.BaudRate))
+        return *choice;
+    throw EConvertError(QLatin1String(side) + QStringLiteral(" baud rate: ") + BaudRateTextError(panel.BaudRate));
+}
+
+void acceptLineSettings(const TPortPanel& panel, const TBaudRateChoice& baudRate, SerialPort& port)
+{
+    SetBaudRate(port, baudRate);
     if (auto i = selected(panel.DataBits, DataBitsItems()))
         port.SetDatabits(TVaDatabits(*i));
     if (auto i = selected(panel.StopBits, StopBitsItems()))
@@ -134,7 +136,7 @@ TDeviceParametersForm::TDeviceParametersForm(SerialPort& dtePort, SerialPort& dc
 void TDeviceParametersForm::LoadPanel(TPortPanel& panel, const SerialPort& port)
 {
     panel.PortNum = PortMap::portName(port.PortNum());
-    panel.BaudRate = indexOf(int(port.Baudrate()) - 1, BaudRateItems());
+    panel.BaudRate = BaudRateText(port);
     panel.DataBits = indexOf(port.Databits(), DataBitsItems());
     panel.StopBits = indexOf(port.Stopbits(), StopBitsItems());
     panel.Parity = indexOf(port.Parity(), ParityItems());
@@ -168,11 +170,14 @@ void TDeviceParametersForm::LoadControls()
 
 void TDeviceParametersForm::Accept()
 {
+    const TBaudRateChoice dteBaudRate = baudRateOf(DTE, "DTE");
+    const TBaudRateChoice dceBaudRate = baudRateOf(DCE, "DCE");
+
     acceptPortNum(DTE, m_dtePort);
     acceptPortNum(DCE, m_dcePort);
 
-    acceptLineSettings(DTE, m_dtePort);
-    acceptLineSettings(DCE, m_dcePort);
+    acceptLineSettings(DTE, dteBaudRate, m_dtePort);
+    acceptLineSettings(DCE, dceBaudRate, m_dcePort);
 
     acceptMode(DTE.Mode, m_settings.DTEMode);
     acceptMode(DCE.Mode, m_settings.DCEMode);

@@ -6,6 +6,7 @@
 // on Accept.
 
 #include "engine/CaptureSettings.h"
+#include "portconfig/BaudRateText.h"
 
 #include <QLocale>
 #include <QString>
@@ -16,9 +17,8 @@ namespace qv {
 class SerialPort;
 
 // The fixed lists of the dialog. The selected index is what gets stored:
-// index = ordinal, except the baud-rate list whose index is the ordinal - 1.
+// index = ordinal. The baud-rate list (BaudRateItems) is edited as text.
 QStringList ModeItems();
-QStringList BaudRateItems();
 QStringList DataBitsItems();
 QStringList ParityItems();
 QStringList StopBitsItems();
@@ -40,12 +40,13 @@ QString PortTextAsTyped(const QString& text);
 int PortNumFromText(const QString& text, int current);
 
 // One side's panel. A list index of -1 means no selection: the port holds a
-// value the list does not offer, and Accept leaves that value alone.
+// value the list does not offer, and Accept leaves that value alone. The
+// baud rate is the text of an editable list: an item or a typed rate.
 struct TPortPanel {
     int Mode = pmActive;
     bool ModeEnabled = true;
     QString PortNum;
-    int BaudRate = -1;
+    QString BaudRate;
     int DataBits = -1;
     int Parity = -1;
     int StopBits = -1;
@@ -80,9 +81,10 @@ public:
 
     // Fills every control from the ports and the settings.
     void LoadControls();
-    // Writes every control back, in a fixed order. A port text after "COM"
-    // that is not a whole number throws EConvertError there; what was written
-    // before stays written and nothing after it is.
+    // Writes every control back, in a fixed order. A baud-rate text that is
+    // no rate throws EConvertError before anything is written. A port text
+    // after "COM" that is not a whole number throws EConvertError where it is
+    // written; what was written before stays written and nothing after it is.
     void Accept();
     // "DCE uses DTE parameters": the DTE panel's selections, but the port, go
     // to the DCE panel.

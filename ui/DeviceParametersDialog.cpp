@@ -143,6 +143,22 @@ QComboBox* TfrmDeviceParameters::bindList(const QString& name, const QStringList
     return list;
 }
 
+QComboBox* TfrmDeviceParameters::bindEditableList(const QString& name, const QStringList& items, QString& text)
+{
+    auto* list = new QComboBox(this);
+    list->setObjectName(name);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setCompleter(nullptr);
+    list->addItems(items);
+    connect(list, &QComboBox::editTextChanged, this, [&text](const QString& typed) { text = typed; });
+    m_showers.push_back([list, &text] {
+        const QSignalBlocker silent(list);
+        list->setEditText(text);
+    });
+    return list;
+}
+
 QCheckBox* TfrmDeviceParameters::bindCheck(const QString& name, const QString& label, bool& checked)
 {
     auto* box = new QCheckBox(label, this);
@@ -171,23 +187,15 @@ QGroupBox* TfrmDeviceParameters::createPortPanel(const QString& title, const QSt
     });
     rows->addRow(QStringLiteral("Monitor mode"), mode);
 
-    auto* port = new QComboBox(box);
-    port->setObjectName(QStringLiteral("cbx%1PortNum").arg(side));
-    port->setEditable(true);
-    port->setInsertPolicy(QComboBox::NoInsert);
-    port->setCompleter(nullptr);
-    port->addItems(PortSuggestions());
+    // The validator turns typed letters to upper case before the text
+    // reaches the form.
+    QComboBox* port = bindEditableList(QStringLiteral("cbx%1PortNum").arg(side), PortSuggestions(), panel.PortNum);
     port->setValidator(new PortTextValidator(port));
-    connect(port, &QComboBox::editTextChanged, this,
-            [&panel](const QString& text) { TDeviceParametersForm::SetPortText(panel, text); });
-    m_showers.push_back([port, &panel] {
-        const QSignalBlocker silent(port);
-        port->setEditText(panel.PortNum);
-    });
     rows->addRow(QStringLiteral("Port"), port);
 
+    // A rate the list does not offer is typed in; Accept checks it.
     rows->addRow(QStringLiteral("Baud rate"),
-                 bindList(QStringLiteral("cbx%1BaudRate").arg(side), BaudRateItems(), panel.BaudRate));
+                 bindEditableList(QStringLiteral("cbx%1BaudRate").arg(side), BaudRateItems(), panel.BaudRate));
     rows->addRow(QStringLiteral("Data bits"),
                  bindList(QStringLiteral("cbx%1DataBits").arg(side), DataBitsItems(), panel.DataBits));
     rows->addRow(QStringLiteral("Parity"),

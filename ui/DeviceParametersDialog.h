@@ -51,6 +51,7 @@ private:
     QGroupBox* createTerminatorPanel();
     QGroupBox* createCapturePanel();
     QComboBox* bindList(const QString& name, const QStringList& items, int& index);
+    QComboBox* bindEditableList(const QString& name, const QStringList& items, QString& text);
     QCheckBox* bindCheck(const QString& name, const QString& label, bool& checked);
     // Shows the form model in the widgets without running their handlers.
     void ShowForm();

@@ -180,9 +180,10 @@ TEST_F(CaptureFileTest, HeaderValueLines)
         const char* text;
     } const cases[] = {
         {"115200", br115200, 6, "* Baud rate:    115200              *"},
-        {"user-defined rate is blank", brUser, 6, "* Baud rate:                        *"},
+        {"user-defined rate shows its digits", brUser, 6, "* Baud rate:    921600              *"},
         {"110", br110, 6, "* Baud rate:    110                 *"},
     };
+    dte().SetUserBaudrate(921600);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dte().SetBaudrate(c.rate);

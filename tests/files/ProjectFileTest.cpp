@@ -160,6 +160,28 @@ TEST_F(ProjectFileTest, SavingIntoAnExistingFileKeepsEverythingElseInPlace)
     EXPECT_EQ(ReadBytes(path), Fixture("existing_saved.ccf"));
 }
 
+TEST_F(ProjectFileTest, UserDefinedRateGoesRightAfterBaudAndLeavesWithIt)
+{
+    SampleConfiguration sample;
+    sample.dte.SetUserBaudrate(921600);
+    sample.dte.SetBaudrate(brUser);
+    const QString path = PathOf("user.ccf");
+    sample.Save(path, ConfigurationFile::Project);
+    QByteArray expected = Fixture("new.ccf");
+    expected.replace("[DTE]\r\nPort=3\r\nBaud=13\r\n", "[DTE]\r\nPort=3\r\nBaud=0\r\nUserBaud=921600\r\n");
+    EXPECT_EQ(ReadBytes(path), expected);
+
+    LoadTarget target;
+    target.Load(path, ConfigurationFile::Project);
+    EXPECT_EQ(target.dte.Baudrate(), brUser);
+    EXPECT_EQ(target.dte.UserBaudrate(), 921600);
+
+    // Back on a listed rate, the file is the one a listed rate always gave.
+    sample.dte.SetBaudrate(br115200);
+    sample.Save(path, ConfigurationFile::Project);
+    EXPECT_EQ(ReadBytes(path), Fixture("new.ccf"));
+}
+
 TEST_F(ProjectFileTest, SaveThenOpenRestoresEveryKeyButStripTerminator)
 {
     for (const ConfigurationFile kind : {ConfigurationFile::Project, ConfigurationFile::ConfigIni}) {
@@ -254,6 +276,17 @@ TEST_F(ProjectFileTest, ValueRulesOfHandWrittenFiles)
              EXPECT_EQ(t.dte.FlowControl().ControlRts, rtsDisabled);
              EXPECT_EQ(t.settings.Format, cfASCII);
          }},
+        // "Baud" 0 is the user-defined rate of "UserBaud", or the default
+        // when that is missing or no rate an adapter does.
+        {"[DTE]\r\nBaud=0\r\nUserBaud=921600\r\n",
+         [](const LoadTarget& t) {
+             EXPECT_EQ(t.dte.Baudrate(), brUser);
+             EXPECT_EQ(t.dte.EffectiveBaudrate(), 921600);
+         }},
+        {"[DTE]\r\nBaud=0\r\n", [](const LoadTarget& t) { EXPECT_EQ(t.dte.Baudrate(), br4800); }},
+        {"[DTE]\r\nBaud=0\r\nUserBaud=5000000\r\n", [](const LoadTarget& t) { EXPECT_EQ(t.dte.Baudrate(), br4800); }},
+        {"[DTE]\r\nBaud=0\r\nUserBaud=fast\r\n", [](const LoadTarget& t) { EXPECT_EQ(t.dte.Baudrate(), br4800); }},
+        {"[DTE]\r\nBaud=7\r\nUserBaud=921600\r\n", [](const LoadTarget& t) { EXPECT_EQ(t.dte.EffectiveBaudrate(), 9600); }},
         {"[ui]\r\ntheme=  Modem AT  \r\n", [](const LoadTarget& t) { EXPECT_EQ(t.theme, QStringLiteral("Modem AT")); }},
     };
     for (const Case& c : cases) {

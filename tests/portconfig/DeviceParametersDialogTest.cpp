@@ -2,8 +2,14 @@
 
 #include "engine/FakeSerialPort.h"
 #include "engine/PortMap.h"
+#include "engine/Termios2.h"
+#include "engine/TermiosSerialPort.h"
+#include "files/IniFile.h"
+#include "files/ProjectFile.h"
+#include "tests/support/PtyCable.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace qv;
 
@@ -64,7 +73,7 @@ protected:
             items << list->itemText(i);
         return items;
     }
-    // Types text into a port field as the user would, over what it held.
+    // Types text into an editable list as the user would, over what it held.
     static void TypePortText(QWidget* dialog, const char* name, const QString& text)
     {
         QLineEdit* edit = Child<QComboBox>(dialog, name)->lineEdit();
@@ -248,6 +257,62 @@ TEST_F(DeviceParametersDialogTest, AFailingPortTextKeepsTheDialogOpenAndSaysWhy)
     });
     EXPECT_EQ(dce.PortNum(), 9);
     EXPECT_EQ(dce.Baudrate(), br110);
+}
+
+TEST_F(DeviceParametersDialogTest, TypedRateSurvivesAcceptAndAProjectAndReachesTheDevice)
+{
+    RunDialog([](QWidget* dialog) {
+        TypePortText(dialog, "cbxDTEBaudRate", QStringLiteral("921600"));
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    ASSERT_EQ(dte.Baudrate(), brUser);
+    EXPECT_EQ(dte.UserBaudrate(), 921600);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("typed.ccf"));
+    {
+        IniFile ini(path);
+        SaveConfiguration(ini, ConfigurationFile::Project, dte, dce, settings, QString());
+    }
+    test::PtyCable cable;
+    ASSERT_TRUE(cable.ok());
+    TermiosSerialPort device;
+    FakeSerialPort other;
+    TCaptureSettings loaded;
+    LoadConfiguration(IniFile(path), ConfigurationFile::Project, {device, other, loaded});
+    PortMap::instance().setOverride(device.PortNum(), cable.slavePath);
+    device.Open();
+    TtyLineConfig config;
+    EXPECT_EQ(TtyReadConfig(cable.slave, &config), 0);
+    EXPECT_EQ(config.baud, 921600u) << "set exactly and read back";
+    device.Close();
+    PortMap::instance().clearOverrides();
+
+    // The next dialog shows the rate as it was typed.
+    RunDialog([](QWidget* dialog) {
+        EXPECT_EQ(Child<QComboBox>(dialog, "cbxDTEBaudRate")->currentText(), QStringLiteral("921600"));
+    });
+}
+
+TEST_F(DeviceParametersDialogTest, ATypedRateThatIsNoRateGetsTheInlineError)
+{
+    RunDialog([this](QWidget* dialog) {
+        QLabel* error = Child<QLabel>(dialog, "lblAcceptError");
+        for (const char* typed : {"0", "fast", "5000000"}) {
+            SCOPED_TRACE(typed);
+            TypePortText(dialog, "cbxDTEBaudRate", QLatin1String(typed));
+            Child<QAction>(dialog, "mniSave")->trigger();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(error->isVisibleTo(dialog));
+            EXPECT_EQ(error->text(), QStringLiteral("DTE baud rate: '%1' is not a baud rate: choose one from the "
+                                                    "list or type a whole number from 50 to 4000000")
+                                         .arg(QLatin1String(typed)));
+            EXPECT_EQ(dte.Baudrate(), br9600);
+        }
+        TypePortText(dialog, "cbxDTEBaudRate", QStringLiteral("230400"));
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    EXPECT_EQ(dte.EffectiveBaudrate(), 230400);
 }
 
 TEST_F(DeviceParametersDialogTest, CancelAfterNormalizeAndSwapChangesNothing)

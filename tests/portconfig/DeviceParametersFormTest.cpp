@@ -88,8 +88,8 @@ protected:
 TEST_F(DeviceParametersFormTest, LoadControlsShowsPortsAndSettings)
 {
     Load();
-    const TPortPanel dtePanel{pmPassive, true, "COM3", 8, 3, 2, 2, fcRtsCts, true, false, false};
-    const TPortPanel dcePanel{pmActive, true, "COM12", 0, 1, 4, 1, fcXonXoff, false, true, true};
+    const TPortPanel dtePanel{pmPassive, true, "COM3", "19200", 3, 2, 2, fcRtsCts, true, false, false};
+    const TPortPanel dcePanel{pmActive, true, "COM12", "110", 1, 4, 1, fcXonXoff, false, true, true};
     EXPECT_EQ(form.DTE, dtePanel);
     EXPECT_EQ(form.DCE, dcePanel);
     EXPECT_EQ(form.Terminator, 2);
@@ -112,8 +112,8 @@ TEST_F(DeviceParametersFormTest, AcceptWithoutEditsKeepsEveryValue)
 TEST_F(DeviceParametersFormTest, AcceptWritesEveryControl)
 {
     Load();
-    form.DTE = {pmSource, true, "COM4", 14, 4, 1, 0, fcDtrDsr, false, true, true};
-    form.DCE = {pmDisabled, false, "5", 12, 0, 3, 2, fcNone, true, false, false};
+    form.DTE = {pmSource, true, "COM4", "256000", 4, 1, 0, fcDtrDsr, false, true, true};
+    form.DCE = {pmDisabled, false, "5", "115200", 0, 3, 2, fcNone, true, false, false};
     form.Terminator = 4;
     form.StripTerminator = true;
     form.Timeout = "0.5";
@@ -248,7 +248,7 @@ TEST_F(DeviceParametersFormTest, AcceptStopsAtThePortTextThatFails)
     Load();
     form.DTE.PortNum = "COM6";
     form.DCE.PortNum = "COMX";
-    form.DTE.BaudRate = 0;
+    form.DTE.BaudRate = "110";
     form.DCE.Mode = pmPassive;
     form.Timeout = "9";
     form.CaptureLineStates = false;
@@ -440,17 +440,63 @@ TEST_F(DeviceParametersFormTest, FindIsOfferedForAPassiveSide)
 
 TEST_F(DeviceParametersFormTest, ValuesNoListOffersAreKept)
 {
-    // brUser and an unknown mode (as a damaged settings file may give) show no
-    // selection and survive Accept.
+    // An unknown mode or format (as a damaged settings file may give) shows
+    // no selection and survives Accept; a user-defined rate shows its digits.
+    dte.SetUserBaudrate(31250);
     dte.SetBaudrate(brUser);
     settings.DCEMode = TPortMode(7);
     settings.Format = TCaptureFormat(9);
     Load();
-    EXPECT_EQ(form.DTE.BaudRate, -1);
+    EXPECT_EQ(form.DTE.BaudRate, QStringLiteral("31250"));
     EXPECT_EQ(form.DCE.Mode, -1);
     EXPECT_EQ(form.CaptureFormat, -1);
     form.Accept();
     ExpectNothingWritten();
+    EXPECT_EQ(dte.UserBaudrate(), 31250);
+}
+
+TEST_F(DeviceParametersFormTest, TypedBaudRates)
+{
+    struct Case {
+        const char* typed;
+        TVaBaudrate baudrate;
+        int userBaudrate;
+    } const accepted[] = {
+        {"921600", brUser, 921600},
+        {" 3000000 ", brUser, 3000000},
+        {"50", brUser, 50},
+        {"4000000", brUser, 4000000},
+        {"9600", br9600, 0},        // a list item typed in is that item
+        {"0256000", br256000, 0},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.typed);
+        Load();
+        form.DCE.BaudRate = QString::fromLatin1(c.typed);
+        form.Accept();
+        EXPECT_EQ(dce.Baudrate(), c.baudrate);
+        if (c.baudrate == brUser) {
+            EXPECT_EQ(dce.UserBaudrate(), c.userBaudrate);
+            form.LoadControls();
+            EXPECT_EQ(form.DCE.BaudRate, QString::number(c.userBaudrate)) << "shown again as digits";
+        }
+    }
+
+    for (const char* typed : {"0", "fast", "5000000", "49", "", "-9600", "+9600", "0x1000", "9 600", "1e6",
+                              "96000000000"}) {
+        SCOPED_TRACE(typed);
+        Load();
+        form.DTE.PortNum = "COM9";
+        form.DCE.BaudRate = QString::fromLatin1(typed);
+        try {
+            form.Accept();
+            ADD_FAILURE() << "Accept did not fail";
+        } catch (const EConvertError& error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("DCE baud rate: '")))
+                << error.what();
+        }
+        ExpectNothingWritten();     // not even the port number before it
+    }
 }
 
 } // namespace
