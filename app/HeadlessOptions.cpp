@@ -28,12 +28,17 @@ struct Options {
     QCommandLineOption seconds{QStringLiteral("seconds"),
                                QStringLiteral("Stop after S seconds; otherwise run until SIGINT or SIGTERM."),
                                QStringLiteral("S")};
+    QCommandLineOption detect{QStringLiteral("detect"),
+                              QStringLiteral("Find the line settings of the device on port N by listening (nothing "
+                                             "is sent, DTR and RTS stay low) and print them as "
+                                             "baud,data bits,parity,stop bits."),
+                              QStringLiteral("N")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the program's version.")};
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({headless, project, capture, port, seconds, help, version});
+        parser.addOptions({headless, project, capture, port, seconds, detect, help, version});
     }
 };
 
@@ -93,8 +98,19 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
         result.action = HeadlessCommandLine::Action::ShowVersion;
         return result;
     }
-    if (!parser.isSet(options.headless))
+    const bool detect = parser.isSet(options.detect);
+    if (!detect && !parser.isSet(options.headless))
         return Bad(QStringLiteral("The options are those of --headless, which is missing."));
+    if (detect) {
+        for (const QCommandLineOption* other : {&options.headless, &options.project, &options.capture, &options.seconds})
+            if (parser.isSet(*other))
+                return Bad(QStringLiteral("--detect takes no --%1.").arg(other->names().first()));
+        bool ok = false;
+        result.options.DetectPort = parser.value(options.detect).toInt(&ok);
+        if (parser.values(options.detect).size() > 1 || !ok || result.options.DetectPort < 1)
+            return Bad(QStringLiteral("Bad --detect value \"%1\": expected one port number from 1.")
+                           .arg(parser.values(options.detect).join(QStringLiteral(", "))));
+    }
 
     HeadlessOptions& run = result.options;
     for (const QString& name : {options.project.names().first(), options.capture.names().first(),
@@ -125,16 +141,19 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
             return Bad(QStringLiteral("Bad --seconds value \"%1\": expected a number of seconds greater than 0.")
                            .arg(parser.value(options.seconds)));
     }
-    result.action = HeadlessCommandLine::Action::Run;
+    result.action = detect ? HeadlessCommandLine::Action::Detect : HeadlessCommandLine::Action::Run;
     return result;
 }
 
 bool IsHeadlessCommandLine(int argc, const char* const* argv)
 {
-    for (int i = 1; i < argc; ++i)
-        for (const char* option : {"--headless", "--help", "--version"})
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"--headless", "--detect", "--help", "--version"})
             if (std::strcmp(argv[i], option) == 0)
                 return true;
+        if (std::strncmp(argv[i], "--detect=", 9) == 0)
+            return true;
+    }
     return false;
 }
 
@@ -145,13 +164,15 @@ QString HeadlessUsage()
     options.addTo(parser);
     parser.setApplicationDescription(QStringLiteral(
         "Monitors the port pair without a window: data-display lines go to standard output, trace lines to "
-        "standard error. Started without options, the program opens its window."));
+        "standard error. With --detect, finds a device's line settings instead. Started without options, the "
+        "program opens its window."));
     QString help = parser.helpText();
     // The parser names the program by its file name; the command is fixed.
     const qsizetype end = help.indexOf(QLatin1Char('\n'));
     help.replace(0, end,
                  QStringLiteral("Usage: quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]... "
-                                "[--seconds S]\n       quorvane --help | --version"));
+                                "[--seconds S]\n       quorvane --detect N [--port N=PATH]...\n"
+                                "       quorvane --help | --version"));
     return help;
 }
 

@@ -3,6 +3,7 @@
 // The command line of the headless front end:
 //   quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]...
 //            [--seconds S]
+//   quorvane --detect N [--port N=PATH]...
 // plus --help and --version.
 
 #include <QMap>
@@ -18,10 +19,11 @@ struct HeadlessOptions {
     QString CaptureFile;            // empty: capture as the settings say
     QMap<int, QString> PortDevices; // port number -> device path, for this run
     std::optional<int> RunMilliseconds;
+    int DetectPort = 0;             // --detect: the port whose line settings are searched
 };
 
 struct HeadlessCommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, BadArguments };
+    enum class Action { Run, Detect, ShowHelp, ShowVersion, BadArguments };
 
     Action action = Action::BadArguments;
     HeadlessOptions options;
@@ -32,7 +34,7 @@ struct HeadlessCommandLine {
 HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments);
 
 // Whether the command line asks for the headless front end rather than the
-// window: it names --headless, --help or --version.
+// window: it names --headless, --detect, --help or --version.
 bool IsHeadlessCommandLine(int argc, const char* const* argv);
 
 // The text of --help; also follows the error of a bad command line.

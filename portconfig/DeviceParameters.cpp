@@ -235,6 +235,22 @@ void TDeviceParametersForm::DCEModeChange(int mode)
     applyModeChoice(DCE, DTE);
 }
 
+void TDeviceParametersForm::UseDetectedSettings(TPortPanel& found, const TLineCandidate& settings)
+{
+    found.BaudRate = BaudRateText(settings.Baudrate, 0);
+    found.DataBits = settings.Databits;
+    found.StopBits = settings.Stopbits;
+    found.Parity = settings.Parity;
+    if (!UseBoth)
+        return;
+    TPortPanel& other = &found == &DTE ? DCE : DTE;
+    other.Mode = found.Mode;
+    other.BaudRate = found.BaudRate;
+    other.DataBits = found.DataBits;
+    other.StopBits = found.StopBits;
+    other.Parity = found.Parity;
+}
+
 void TDeviceParametersForm::ApplySourceRule()
 {
     DTE.ModeEnabled = true;

@@ -7,6 +7,7 @@
 
 #include "engine/CaptureSettings.h"
 #include "portconfig/BaudRateText.h"
+#include "portconfig/FindLineSettings.h"
 
 #include <QLocale>
 #include <QString>
@@ -76,8 +77,8 @@ public:
     bool TimeStamp = false;         // "Relative timestamp"
     bool CaptureLineStates = false;
 
-    // Set by Escape; the line-settings search stops on it.
-    bool StopRequested = false;
+    // "Save as DTE and DCE settings" at the last settings prompt.
+    bool UseBoth = false;
 
     // Fills every control from the ports and the settings.
     void LoadControls();
@@ -95,11 +96,13 @@ public:
     // side to Disabled and locks its list; any other mode unlocks it.
     void DTEModeChange(int mode);
     void DCEModeChange(int mode);
-    // The Escape key: asks a running search to stop, nothing more.
-    void Escape() { StopRequested = true; }
     // The search listens only, so it is offered for a side shown as Passive.
     bool FindDTEAvailable() const { return DTE.Mode == pmPassive; }
     bool FindDCEAvailable() const { return DCE.Mode == pmPassive; }
+    // Settings the search found for one side go into its lists; with UseBoth
+    // the other side also takes them and the found side's mode. The Source
+    // rule is not run.
+    void UseDetectedSettings(TPortPanel& found, const TLineCandidate& settings);
 
     // A typed port text, turned to upper case as the field does.
     static void SetPortText(TPortPanel& panel, const QString& typed) { panel.PortNum = PortTextAsTyped(typed); }

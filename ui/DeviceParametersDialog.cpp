@@ -3,6 +3,7 @@
 #include "engine/TopLevelError.h"
 #include "portconfig/NumberText.h"
 #include "ui/DialogPlacement.h"
+#include "ui/UseSettingsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,34 +45,48 @@ TDialogPlacement Placement()
 
 TfrmDeviceParameters::TfrmDeviceParameters(QWidget* owner, SerialPort& dtePort, SerialPort& dcePort,
                                            TCaptureSettings& settings)
-    : QDialog(owner), m_form(dtePort, dcePort, settings)
+    : QDialog(owner)
+    , m_dtePort(dtePort)
+    , m_dcePort(dcePort)
+    , m_form(dtePort, dcePort, settings)
+    , m_search(AutoPort, m_clock,
+               {.Testing =
+                    [this](const TLineCandidate& candidate) {
+                        setWindowTitle(QStringLiteral("Testing ... ") + CandidateText(candidate));
+                        repaint();
+                    },
+                .AskUseSettings =
+                    [this](const TLineCandidate& candidate) {
+                        return qv::AskUseSettings(this, CandidateTexts(candidate), m_form.UseBoth);
+                    },
+                .Finished = [this](std::optional<TLineCandidate> found) { SearchFinished(found); }})
 {
     setObjectName(QStringLiteral("frmDeviceParameters"));
     setWindowTitle(QStringLiteral("Device parameters"));
 
     // One grid, so the lower panels line up with the port panels above them.
+    m_panels = {createPortPanel(QStringLiteral("DTE Parameters"), QStringLiteral("DTE"), m_form.DTE,
+                                &TDeviceParametersForm::DTEModeChange),
+                createPortPanel(QStringLiteral("DCE Parameters"), QStringLiteral("DCE"), m_form.DCE,
+                                &TDeviceParametersForm::DCEModeChange),
+                createTerminatorPanel(), createCapturePanel()};
     auto* panels = new QGridLayout;
-    panels->addWidget(createPortPanel(QStringLiteral("DTE Parameters"), QStringLiteral("DTE"), m_form.DTE,
-                                      &TDeviceParametersForm::DTEModeChange),
-                      0, 0);
-    panels->addWidget(createPortPanel(QStringLiteral("DCE Parameters"), QStringLiteral("DCE"), m_form.DCE,
-                                      &TDeviceParametersForm::DCEModeChange),
-                      0, 1);
-    panels->addWidget(createTerminatorPanel(), 1, 0);
-    panels->addWidget(createCapturePanel(), 1, 1);
+    for (int i = 0; i < int(m_panels.size()); ++i)
+        panels->addWidget(m_panels[size_t(i)], i / 2, i % 2);
     panels->setColumnStretch(0, 1);
     panels->setColumnStretch(1, 1);
 
-    // The reason an Accept did not close the dialog.
-    m_acceptError = new QLabel(this);
-    m_acceptError->setObjectName(QStringLiteral("lblAcceptError"));
-    m_acceptError->setStyleSheet(QStringLiteral("color: red;"));
-    m_acceptError->hide();
+    // Why an Accept did not close the dialog, or what a search ended with.
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("lblAcceptError"));
+    m_message->setStyleSheet(QStringLiteral("color: red;"));
+    m_message->hide();
 
+    m_toolBar = createToolBar();
     auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(createToolBar());
+    layout->setMenuBar(m_toolBar);
     layout->addLayout(panels);
-    layout->addWidget(m_acceptError);
+    layout->addWidget(m_message);
 
     // The dialog sees every key before its controls do (Escape stops a search).
     qApp->installEventFilter(this);
@@ -108,6 +123,8 @@ QToolBar* TfrmDeviceParameters::createToolBar()
     };
     m_findDTE = findEntry("btnFindDTE", QStringLiteral("DTE settings"));
     m_findDCE = findEntry("btnFindDCE", QStringLiteral("DCE settings"));
+    connect(m_findDTE, &QAction::triggered, this, &TfrmDeviceParameters::btnFindDTEClick);
+    connect(m_findDCE, &QAction::triggered, this, &TfrmDeviceParameters::btnFindDCEClick);
     connect(findMenu, &QMenu::aboutToShow, this, &TfrmDeviceParameters::btnFindClick);
     auto* find = new QToolButton(bar);
     find->setObjectName(QStringLiteral("btnFind"));
@@ -275,11 +292,11 @@ void TfrmDeviceParameters::LoadControls()
 
 void TfrmDeviceParameters::mniSaveClick()
 {
-    m_acceptError->hide();
+    m_message->hide();
     try {
         m_form.Accept();
     } catch (const EConvertError& error) {
-        ShowAcceptError(QString::fromStdString(error.what()));
+        ShowMessage(QString::fromStdString(error.what()));
         return;
     } catch (...) {
         HandleTopLevelError(std::current_exception());
@@ -288,10 +305,10 @@ void TfrmDeviceParameters::mniSaveClick()
     accept();
 }
 
-void TfrmDeviceParameters::ShowAcceptError(const QString& message)
+void TfrmDeviceParameters::ShowMessage(const QString& message)
 {
-    m_acceptError->setText(message);
-    m_acceptError->show();
+    m_message->setText(message);
+    m_message->show();
 }
 
 void TfrmDeviceParameters::mniCancelClick()
@@ -317,12 +334,58 @@ void TfrmDeviceParameters::btnFindClick()
     m_findDCE->setEnabled(m_form.FindDCEAvailable());
 }
 
+void TfrmDeviceParameters::btnFindDTEClick()
+{
+    FindLineSettings(m_dtePort, m_form.DTE);
+}
+
+void TfrmDeviceParameters::btnFindDCEClick()
+{
+    FindLineSettings(m_dcePort, m_form.DCE);
+}
+
+void TfrmDeviceParameters::FindLineSettings(SerialPort& side, TPortPanel& panel)
+{
+    if (m_search.Running())
+        return;
+    m_searchPanel = &panel;
+    SetSearching(true);
+    if (!m_search.Start(side))
+        SetSearching(false);
+}
+
+// While a search runs the lists cannot change and the dialog cannot close;
+// Escape stops the search.
+void TfrmDeviceParameters::SetSearching(bool searching)
+{
+    m_message->hide();
+    for (QWidget* panel : m_panels)
+        panel->setEnabled(!searching);
+    m_toolBar->setEnabled(!searching);
+    if (!searching)
+        setWindowTitle(QStringLiteral("Device parameters"));
+}
+
+void TfrmDeviceParameters::SearchFinished(const std::optional<TLineCandidate>& found)
+{
+    SetSearching(false);
+    if (!found) {
+        // A port that opened for no candidate at all says why.
+        const bool portFailed = m_search.OpenedCandidates() == 0 && !m_search.FirstOpenError().isEmpty();
+        ShowMessage(portFailed ? QStringLiteral("No settings detected: ") + m_search.FirstOpenError()
+                               : QStringLiteral("No settings detected"));
+        return;
+    }
+    m_form.UseDetectedSettings(*m_searchPanel, *found);
+    ShowForm();
+}
+
 bool TfrmDeviceParameters::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget)))
-            m_form.Escape();
+            m_search.Stop();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -339,6 +402,8 @@ void TfrmDeviceParameters::keyPressEvent(QKeyEvent* event)
 
 void TfrmDeviceParameters::done(int result)
 {
+    if (m_search.Running())
+        return;
     SavePlacement(*this, Placement());
     QDialog::done(result);
 }

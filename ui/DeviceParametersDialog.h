@@ -3,7 +3,9 @@
 // The modal "Device parameters" dialog: the widgets of the device-parameters
 // form, bound to its form model.
 
+#include "engine/TermiosSerialPort.h"
 #include "portconfig/DeviceParameters.h"
+#include "portconfig/FindLineSettings.h"
 
 #include <QDialog>
 
@@ -44,6 +46,13 @@ private:
     void btnUseDTEClick();
     void btnSwapClick();
     void btnFindClick();
+    void btnFindDTEClick();
+    void btnFindDCEClick();
+    // Searches the side's port for its line settings; found settings go to
+    // the side's panel.
+    void FindLineSettings(SerialPort& side, TPortPanel& panel);
+    void SetSearching(bool searching);
+    void SearchFinished(const std::optional<TLineCandidate>& found);
 
     QToolBar* createToolBar();
     QGroupBox* createPortPanel(const QString& title, const QString& side, TPortPanel& panel,
@@ -55,14 +64,24 @@ private:
     QCheckBox* bindCheck(const QString& name, const QString& label, bool& checked);
     // Shows the form model in the widgets without running their handlers.
     void ShowForm();
-    void ShowAcceptError(const QString& message);
+    void ShowMessage(const QString& message);
 
+    SerialPort& m_dtePort;
+    SerialPort& m_dcePort;
     TDeviceParametersForm m_form;
     // One per bound widget: sets the widget from its control in the form.
     std::vector<std::function<void()>> m_showers;
     QAction* m_findDTE = nullptr;
     QAction* m_findDCE = nullptr;
-    QLabel* m_acceptError = nullptr;
+    QLabel* m_message = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    std::vector<QWidget*> m_panels;
+
+    // The line-settings search and its own port.
+    TermiosSerialPort AutoPort;
+    TTimerSearchClock m_clock;
+    TFindLineSettings m_search;
+    TPortPanel* m_searchPanel = nullptr;
 };
 
 // Runs the dialog modally on the two ports and the settings, owned by owner.

@@ -18,7 +18,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 // Argument lists read as command lines in test names and failures.
@@ -376,7 +380,50 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringList{"--headless", "--bogus"},
                       QStringList{"--headless", "stray"},
                       QStringList{"--headless", "--capture"},
-                      QStringList{"--headless", "--project", "missing.ccf"}));
+                      QStringList{"--headless", "--project", "missing.ccf"},
+                      QStringList{"--detect", "0"},
+                      QStringList{"--detect", "COM3"},
+                      QStringList{"--detect", "3", "--detect", "4"},
+                      QStringList{"--detect", "3", "--capture", "c.cap"},
+                      QStringList{"--detect", "3", "--headless"}));
+
+// --- Finding line settings ----------------------------------------------------
+
+TEST(HeadlessDetect, PrintsTheFirstSettingsThatPassAndProgressOnStandardError)
+{
+    PtyCable device;
+    ASSERT_TRUE(device.ok());
+    HeadlessRun run;
+    run.Start({"--detect", "7", "--port", "7=" + device.slavePath});
+    // The device keeps talking while the program runs.
+    std::atomic<bool> talking = true;
+    std::thread talker([&] {
+        const QByteArray sentence = "$GPGGA,123519,4807.038,N,01131.000,E*47\r\n";
+        while (talking) {
+            if (::write(device.master, sentence.constData(), size_t(sentence.size())) < 0 && errno != EAGAIN)
+                break;
+            ::poll(nullptr, 0, 20);
+        }
+    });
+    const int status = run.Finish();
+    talking = false;
+    talker.join();
+    EXPECT_EQ(status, 0) << run.Collect().Err.toStdString();
+    // A pseudo-terminal takes any setting, so the first candidate passes.
+    EXPECT_EQ(run.Collect().Out, QByteArray("256000,8,none,1\n"));
+    EXPECT_EQ(run.Collect().Err, QByteArray("Testing 256000 baud\n"));
+}
+
+TEST(HeadlessDetect, APortThatCannotBeOpenedSaysWhyWithStatusOne)
+{
+    HeadlessRun run;
+    EXPECT_EQ(run.Execute({"--detect", "9", "--port", "9=/nonexistent/ttyQV9"}), 1);
+    EXPECT_EQ(run.Collect().Out, QByteArray());
+    EXPECT_TRUE(run.Collect().Err.endsWith("No settings detected: Can't open specified device COM9 "
+                                           "(/nonexistent/ttyQV9) (Error 2, No such file or directory)\n"))
+        << run.Collect().Err.toStdString();
+    EXPECT_TRUE(run.Collect().Err.contains("Testing 110 baud\n")) << "every candidate was tried";
+}
 
 TEST(HeadlessMonitor, HelpAndVersionGoToStandardOutput)
 {

@@ -334,15 +334,17 @@ TEST_F(DeviceParametersDialogTest, CancelAfterNormalizeAndSwapChangesNothing)
     EXPECT_EQ(settings, before);
 }
 
-TEST_F(DeviceParametersDialogTest, EscapeRequestsAStopAndLeavesTheDialogOpen)
+TEST_F(DeviceParametersDialogTest, EscapeWithoutASearchLeavesTheDialogOpen)
 {
     TfrmDeviceParameters dialog(nullptr, dte, dce, settings);
     dialog.LoadControls();
     dialog.show();
+    const TDeviceParametersForm before = dialog.Form();
     QTest::keyClick(Child<QComboBox>(&dialog, "cbxDTEBaudRate"), Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(dialog.Form().StopRequested);
+    EXPECT_EQ(dialog.Form().DTE, before.DTE);
+    EXPECT_EQ(dialog.Form().DCE, before.DCE);
     EXPECT_EQ(Child<QComboBox>(&dialog, "cbxDTEBaudRate")->currentText(), QStringLiteral("9600"));
 }
 
@@ -359,6 +361,77 @@ TEST_F(DeviceParametersDialogTest, FindOffersOnlyAPassiveSide)
     EXPECT_TRUE(menu->actions()[0]->isEnabled());
     EXPECT_FALSE(menu->actions()[1]->isEnabled());
     menu->hide();
+}
+
+TEST_F(DeviceParametersDialogTest, FindWithThePromptAnsweredOkFillsBothSides)
+{
+    test::PtyCable cable;
+    ASSERT_TRUE(cable.ok());
+    dte.SetPortNum(7);
+    PortMap::instance().setOverride(7, cable.slavePath);
+    settings.DTEMode = pmPassive;
+    settings.DCEMode = pmActive;
+    dce.SetBaudrate(br110);
+
+    RunDialog([&](QWidget* dialog) {
+        QStringList captions;
+        QStringList promptRows;
+        bool promptAnswered = false;
+        // The device keeps talking; the prompt is answered when it comes.
+        QTimer device;
+        QObject::connect(&device, &QTimer::timeout, [&] {
+            if (!captions.contains(dialog->windowTitle()))
+                captions << dialog->windowTitle();
+            QWidget* prompt = QApplication::activeModalWidget();
+            if (prompt && prompt->objectName() == QLatin1String("frmUseSettings")) {
+                EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Use settings"));
+                for (const char* row : {"lblBaudRate", "lblDataBits", "lblStopBits", "lblParity"})
+                    promptRows << Child<QLabel>(prompt, row)->text();
+                EXPECT_TRUE(Child<QCheckBox>(prompt, "chkUseBoth")->isChecked());
+                EXPECT_FALSE(Child<QWidget>(dialog, "cbxDTEBaudRate")->isEnabled())
+                    << "the lists cannot change during the search";
+                Child<QPushButton>(prompt, "btnOK")->click();
+                promptAnswered = true;
+                return;
+            }
+            // A plain write: the helper's event processing would run the
+            // prompt inside this timer, which could then never answer it.
+            const QByteArray sentence = "$GPGGA,123519,4807.038,N,01131.000,E*47\r\n";
+            EXPECT_EQ(::write(cable.master, sentence.constData(), size_t(sentence.size())), sentence.size());
+        });
+        device.start(20);
+
+        QMenu* menu = Child<QToolButton>(dialog, "btnFind")->menu();
+        menu->popup(QPoint());
+        ASSERT_TRUE(menu->actions()[0]->isEnabled());
+        menu->hide();
+        menu->actions()[0]->trigger();
+
+        const QDeadlineTimer deadline(20000);
+        while (!(promptAnswered && dialog->windowTitle() == QLatin1String("Device parameters"))
+               && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        device.stop();
+
+        EXPECT_TRUE(promptAnswered);
+        EXPECT_TRUE(captions.contains(QStringLiteral("Testing ... 256000,8,none,1"))) << captions.join(u'|').toStdString();
+        EXPECT_EQ(promptRows, QStringList({"256000", "8", "1", "none"}));
+        for (const char* side : {"DTE", "DCE"}) {
+            SCOPED_TRACE(side);
+            const auto text = [&](const char* what) {
+                return Child<QComboBox>(dialog, QStringLiteral("cbx%1%2").arg(side, what).toLatin1())->currentText();
+            };
+            EXPECT_EQ((QStringList{text("BaudRate"), text("DataBits"), text("Parity"), text("StopBits"), text("Mode")}),
+                      (QStringList{"256000", "8", "None", "1", "Passive"}));
+        }
+        EXPECT_TRUE(Child<QWidget>(dialog, "cbxDTEBaudRate")->isEnabled());
+        EXPECT_FALSE(Child<QLabel>(dialog, "lblAcceptError")->isVisibleTo(dialog));
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    PortMap::instance().clearOverrides();
+    EXPECT_EQ(dte.Baudrate(), br256000);
+    EXPECT_EQ(dce.Baudrate(), br256000);
+    EXPECT_EQ(settings.DCEMode, pmPassive);
 }
 
 TEST_F(DeviceParametersDialogTest, PositionIsRememberedBetweenRuns)

@@ -414,17 +414,37 @@ TEST_F(DeviceParametersFormTest, NormalizeAndSwapKeepTheSourceRule)
     ExpectNothingWritten();
 }
 
-TEST_F(DeviceParametersFormTest, EscapeOnlyRequestsAStop)
+TEST_F(DeviceParametersFormTest, DetectedSettingsGoToTheFoundSideAndWithUseBothToTheOther)
 {
-    Load();
-    const TPortPanel dtePanel = form.DTE;
-    const TPortPanel dcePanel = form.DCE;
-    EXPECT_FALSE(form.StopRequested);
-    form.Escape();
-    EXPECT_TRUE(form.StopRequested);
-    EXPECT_EQ(form.DTE, dtePanel);
-    EXPECT_EQ(form.DCE, dcePanel);
-    ExpectNothingWritten();
+    const TLineCandidate found{br9600, db7, sb15, paMark};
+    for (const bool useBoth : {false, true}) {
+        SCOPED_TRACE(useBoth);
+        Load();
+        form.DCEModeChange(pmPassive);
+        const TPortPanel dtePanel = form.DTE;
+        const TPortPanel dcePanel = form.DCE;
+        form.UseBoth = useBoth;
+        form.UseDetectedSettings(form.DCE, found);
+
+        TPortPanel expected = dcePanel;
+        expected.BaudRate = QStringLiteral("9600");
+        expected.DataBits = db7;
+        expected.StopBits = sb15;
+        expected.Parity = paMark;
+        EXPECT_EQ(form.DCE, expected);
+        if (useBoth) {
+            expected = dtePanel;
+            expected.Mode = pmPassive;
+            expected.BaudRate = QStringLiteral("9600");
+            expected.DataBits = db7;
+            expected.StopBits = sb15;
+            expected.Parity = paMark;
+        } else {
+            expected = dtePanel;
+        }
+        EXPECT_EQ(form.DTE, expected);
+        ExpectNothingWritten();
+    }
 }
 
 TEST_F(DeviceParametersFormTest, FindIsOfferedForAPassiveSide)
