@@ -51,9 +51,10 @@ TfrmDeviceParameters::TfrmDeviceParameters(QWidget* owner, SerialPort& dtePort, 
     , m_form(dtePort, dcePort, settings)
     , m_search(AutoPort, m_clock,
                {.Testing =
+                    // The search returns to the event loop between
+                    // candidates, so the title shows without a forced paint.
                     [this](const TLineCandidate& candidate) {
                         setWindowTitle(QStringLiteral("Testing ... ") + CandidateText(candidate));
-                        repaint();
                     },
                 .AskUseSettings =
                     [this](const TLineCandidate& candidate) {

@@ -434,6 +434,48 @@ TEST_F(DeviceParametersDialogTest, FindWithThePromptAnsweredOkFillsBothSides)
     EXPECT_EQ(settings.DCEMode, pmPassive);
 }
 
+TEST_F(DeviceParametersDialogTest, AFindThatEndsWithoutSettingsLeavesTheListsAndSaysSo)
+{
+    test::PtyCable quiet;
+    ASSERT_TRUE(quiet.ok());
+    struct Case {
+        const char* name;
+        QString device;
+        bool pressEscape;
+        QString message;
+    } const cases[] = {
+        {"Escape on a quiet line", quiet.slavePath, true, QStringLiteral("No settings detected")},
+        {"a port that cannot be opened", QStringLiteral("/nonexistent/ttyQV7"), false,
+         QStringLiteral("No settings detected: Can't open specified device COM7 (/nonexistent/ttyQV7) "
+                        "(Error 2, No such file or directory)")},
+    };
+    dte.SetPortNum(7);
+    dte.SetBaudrate(br1200);
+    settings.DTEMode = pmPassive;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortMap::instance().setOverride(7, c.device);
+        RunDialog([&](QWidget* dialog) {
+            QLabel* message = Child<QLabel>(dialog, "lblAcceptError");
+            Child<QToolButton>(dialog, "btnFind")->menu()->actions()[0]->trigger();
+            const QDeadlineTimer deadline(20000);
+            while (!message->isVisibleTo(dialog) && !deadline.hasExpired()) {
+                if (c.pressEscape && dialog->windowTitle().startsWith(QLatin1String("Testing ... ")))
+                    QTest::keyClick(Child<QComboBox>(dialog, "cbxDTEBaudRate"), Qt::Key_Escape);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            EXPECT_EQ(message->text(), c.message);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Device parameters"));
+            EXPECT_TRUE(dialog->isVisible()) << "Escape stops the search, not the dialog";
+            EXPECT_EQ(Child<QComboBox>(dialog, "cbxDTEBaudRate")->currentText(), QStringLiteral("1200"));
+            EXPECT_EQ(Child<QComboBox>(dialog, "cbxDCEMode")->currentText(), QStringLiteral("Active"));
+            Child<QAction>(dialog, "mniSave")->trigger();
+        });
+        EXPECT_EQ(dte.Baudrate(), br1200);
+    }
+    PortMap::instance().clearOverrides();
+}
+
 TEST_F(DeviceParametersDialogTest, PositionIsRememberedBetweenRuns)
 {
     {
