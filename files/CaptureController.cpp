@@ -221,13 +221,12 @@ void CaptureController::AppendCaptureText(QAnyStringView text)
 {
     if (!CaptureOn())
         return;
-    if (m_batchDepth > 0) {
-        QByteArray storage;
-        m_gathered.append(FileTextBytes(text, storage));
-    } else {
-        QByteArray storage;
-        WriteToFile(FileTextBytes(text, storage));
-    }
+    QByteArray storage;
+    const QByteArrayView bytes = FileTextBytes(text, storage);
+    if (m_batchDepth > 0)
+        m_gathered.append(bytes);
+    else
+        WriteToFile(bytes);
 }
 
 void CaptureController::BeginCaptureBatch()
