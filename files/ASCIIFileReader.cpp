@@ -1,10 +1,11 @@
 #include "files/ASCIIFileReader.h"
 
+#include "files/TextEncoding.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstdint>
-#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +242,7 @@ QString TASCIIFileReader::ReadLn()
     QByteArray line;
     if (!Active())
         return {};
+    const qint64 start = m_pos;
     for (;;) {
         const qint64 bufferEnd = m_bufferStart + m_buffer.size();
         if (m_pos < m_bufferStart || m_pos >= bufferEnd) {
@@ -249,10 +251,19 @@ QString TASCIIFileReader::ReadLn()
             do {
                 got = pread(m_fd, m_buffer.data(), ReadBlockSize, m_pos);
             } while (got < 0 && errno == EINTR);
+            const int readError = got < 0 ? errno : 0;
             m_buffer.resize(got > 0 ? got : 0);
             m_bufferStart = m_pos;
-            if (got <= 0)
-                break; // end of file (or a read error, which ends the text too)
+            if (got < 0) {
+                // Nothing of the line is taken, so a caller reading to the
+                // end stops here instead of getting empty lines for ever.
+                m_pos = start;
+                DropReadBuffer();
+                throw EASCIIFileError(QStringLiteral("Unable to read file %1: %2")
+                                          .arg(m_fileName, SystemError(readError)));
+            }
+            if (got == 0)
+                break; // end of file
             continue;
         }
         const qsizetype from = m_pos - m_bufferStart;
@@ -269,35 +280,23 @@ QString TASCIIFileReader::ReadLn()
             break;
         }
     }
-    return QString::fromLatin1(line);
-}
-
-QByteArrayView Latin1Bytes(QAnyStringView text, QByteArray& storage)
-{
-    return text.visit([&storage](auto view) -> QByteArrayView {
-        using View = decltype(view);
-        if constexpr (std::is_same_v<View, QLatin1StringView>)
-            return QByteArrayView(view.data(), view.size());
-        else if constexpr (std::is_same_v<View, QStringView>)
-            storage = view.toLatin1();
-        else    // UTF-8
-            storage = view.toString().toLatin1();
-        return storage;
-    });
+    return FileTextFromBytes(line);
 }
 
 void TASCIIFileReader::WriteText(QAnyStringView text)
 {
     if (!Active() || text.isEmpty())
         return;
-    DropReadBuffer();
-    // Latin-1 text (received data) is written as it is, without a copy.
+    // ASCII text (received data) is written as it is, without a copy.
     QByteArray storage;
-    WriteBytes(Latin1Bytes(text, storage));
+    WriteBytes(FileTextBytes(text, storage));
 }
 
 void TASCIIFileReader::WriteBytes(QByteArrayView bytes)
 {
+    if (!Active() || bytes.isEmpty())
+        return;
+    DropReadBuffer();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t put = pwrite(m_fd, bytes.data() + done, size_t(bytes.size() - done), m_pos);

@@ -2,8 +2,8 @@
 
 // A small line-oriented file: the capture file while it is written, and any
 // text file read line by line. Lines end in CR LF only; a lone CR or LF is
-// part of the line. Text is 8-bit (Latin-1 here, so every byte survives a
-// read and a write).
+// part of the line. Text is 8-bit in the locale's encoding; a line that is
+// not valid in it reads as Latin-1 (files/TextEncoding.h).
 //
 // Writes go straight to the file through the system (no buffering of our
 // own); closing a file that was open for writing flushes it to disk, so what
@@ -32,10 +32,6 @@ class EASCIIFileError : public std::runtime_error {
 public:
     explicit EASCIIFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
-
-// The 8-bit bytes that stand for a text in these files: the text's own bytes
-// when it is Latin-1 already, otherwise a conversion held in `storage`.
-QByteArrayView Latin1Bytes(QAnyStringView text, QByteArray& storage);
 
 class TASCIIFileReader {
 public:
@@ -68,13 +64,17 @@ public:
     void Rewrite();
     void Truncate();
     // The text up to the next CR LF (which is consumed), or the rest of the
-    // file; empty when closed.
+    // file; empty when closed. Throws EASCIIFileError with the system's
+    // reason when the file cannot be read (a device gone); the position
+    // then stays where it was.
     QString ReadLn();
-    // Writes the text's bytes at the position; nothing when closed.
-    // Characters outside Latin-1 are written as '?'. Throws
-    // EASCIIFileError with the system's reason when the system refuses the
-    // write; the bytes it accepted before that stay written.
+    // Writes the text's bytes in the locale's encoding at the position;
+    // nothing when closed. Throws EASCIIFileError with the system's reason
+    // when the system refuses the write; the bytes it accepted before that
+    // stay written.
     void WriteText(QAnyStringView text);
+    // The same for bytes already encoded.
+    void WriteBytes(QByteArrayView bytes);
 
 private:
     void Open();
@@ -83,7 +83,6 @@ private:
     void ReleaseLockTwin();
     QString Named(const char* before, const char* after) const;
     void DropReadBuffer() { m_buffer.clear(); }
-    void WriteBytes(QByteArrayView bytes);
 
     QString m_fileName;
     TOpenMode m_openMode = omReadWrite;

@@ -5,6 +5,7 @@
 #include "files/IniFile.h"
 #include "files/ProgramFolder.h"
 #include "files/ProjectFile.h"
+#include "files/TextEncoding.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -162,8 +163,7 @@ QStringList CaptureController::Close()
     PutOnRecentList(m_captureFile.FileName());
     if (m_captureFile.Active()) {
         try {
-            if (!gathered.isEmpty())
-                m_captureFile.WriteText(QLatin1StringView(gathered));
+            m_captureFile.WriteBytes(gathered);
         } catch (const EASCIIFileError& error) {
             problems << QString::fromStdString(error.what());
         }
@@ -221,12 +221,12 @@ void CaptureController::AppendCaptureText(QAnyStringView text)
 {
     if (!CaptureOn())
         return;
-    if (m_batchDepth > 0) {
-        QByteArray storage;
-        m_gathered.append(Latin1Bytes(text, storage));
-    } else {
-        WriteToFile(text);
-    }
+    QByteArray storage;
+    const QByteArrayView bytes = FileTextBytes(text, storage);
+    if (m_batchDepth > 0)
+        m_gathered.append(bytes);
+    else
+        WriteToFile(bytes);
 }
 
 void CaptureController::BeginCaptureBatch()
@@ -240,13 +240,13 @@ void CaptureController::EndCaptureBatch()
         return;
     const QByteArray gathered = std::exchange(m_gathered, QByteArray());
     if (!gathered.isEmpty() && CaptureOn())
-        WriteToFile(QLatin1StringView(gathered));
+        WriteToFile(gathered);
 }
 
-void CaptureController::WriteToFile(QAnyStringView text)
+void CaptureController::WriteToFile(QByteArrayView bytes)
 {
     try {
-        m_captureFile.WriteText(text);
+        m_captureFile.WriteBytes(bytes);
     } catch (const EASCIIFileError& error) {
         // Keep what is on disk, stop capturing and say so once; the monitor
         // itself goes on.

@@ -105,7 +105,7 @@ private:
     void SetWindowTitle(const QString& title);
     void SetFileNamePanel(const QString& text);
     void Report(const QString& message);
-    void WriteToFile(QAnyStringView text);
+    void WriteToFile(QByteArrayView bytes);
 
     MonitorEngine& m_engine;
     TASCIIFileReader m_captureFile;
@@ -113,7 +113,7 @@ private:
     QStringList m_recentFiles;
     QString m_windowTitle;
     QString m_fileNamePanel;
-    // Capture text gathered inside a batch, as Latin-1 bytes.
+    // Capture text gathered inside a batch, as the file's bytes.
     QByteArray m_gathered;
     int m_batchDepth = 0;
 };

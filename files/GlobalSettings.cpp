@@ -55,10 +55,12 @@ TMonitorModeConfig LoadMonitorModeConfig(const IniFile& ini)
 
 void SaveMonitorModeConfig(IniFile& ini, const TMonitorModeConfig& config)
 {
+    IniFileUpdate update(ini);
     ini.WriteString(ConfigSection, kMonitorModePath, config.MonitorModePath);
     ini.WriteString(ConfigSection, kMonitorModePrefix, config.MonitorModePrefix);
     ini.WriteString(ConfigSection, kMonitorModeInterval, config.MonitorModeInterval);
     ini.WriteBool(ConfigSection, kMonitorModeUseTime, config.MonitorModeUseTime);
+    update.Commit();
 }
 
 TPropertiesConfig LoadPropertiesConfig(const IniFile& ini)
@@ -77,6 +79,7 @@ TPropertiesConfig LoadPropertiesConfig(const IniFile& ini)
 
 void SavePropertiesConfig(IniFile& ini, const TPropertiesConfig& config)
 {
+    IniFileUpdate update(ini);
     ini.WriteInteger(ConfigSection, kDisplayLines, config.DisplayLines);
     ini.WriteInteger(ConfigSection, kActionLines, config.ActionLines);
     ini.WriteInteger(ConfigSection, kAlwaysCapture, config.AlwaysCapture);
@@ -84,6 +87,7 @@ void SavePropertiesConfig(IniFile& ini, const TPropertiesConfig& config)
     ini.WriteInteger(ConfigSection, kDataBGColor, config.DataBGColor);
     ini.WriteInteger(ConfigSection, kTraceFGColor, config.TraceFGColor);
     ini.WriteInteger(ConfigSection, kTraceBGColor, config.TraceBGColor);
+    update.Commit();
 }
 
 void ApplyPropertiesToState(const TPropertiesConfig& config, TMonitorState& state)
@@ -134,6 +138,7 @@ void LoadPortMap(const IniFile& ini, PortMap& map)
 
 void SavePortMap(IniFile& ini, const PortMap& map)
 {
+    IniFileUpdate update(ini);
     const QMap<int, QString> configured = map.configured();
     for (auto it = configured.constBegin(); it != configured.constEnd(); ++it) {
         const QString key = PortMap::portName(it.key());
@@ -145,6 +150,7 @@ void SavePortMap(IniFile& ini, const PortMap& map)
         if (number > 0 && !configured.contains(number))
             ini.DeleteKey(PortsSection, key);
     }
+    update.Commit();
 }
 
 } // namespace qv

@@ -9,7 +9,9 @@
 //  - "EmbedTrace": read when the main window is first shown, written at each
 //    click of "Save action trace to capture file";
 //  - "Ports": read at start, written with the last-used configuration.
-// The section is never rewritten as a whole.
+// The section is never rewritten as a whole. Each Save... below is one write
+// of the file (IniFileUpdate), made on the file as it is on disk at that
+// moment, and throws EIniFileError when the file cannot be written.
 
 #include "files/IniFile.h"
 
@@ -62,12 +64,11 @@ IniFile ConfigIniForWriting();
 // be written).
 TMonitorModeConfig LoadMonitorModeConfig(const IniFile& ini);
 // Writes the four keys in the order MonitorModePath, MonitorModePrefix,
-// MonitorModeInterval, MonitorModeUseTime; throws EIniFileError.
+// MonitorModeInterval, MonitorModeUseTime.
 void SaveMonitorModeConfig(IniFile& ini, const TMonitorModeConfig& config);
 
 TPropertiesConfig LoadPropertiesConfig(const IniFile& ini);
-// Writes the seven keys in the order of the fields; throws EIniFileError
-// (the keys before the failing one stay written).
+// Writes the seven keys in the order of the fields.
 void SavePropertiesConfig(IniFile& ini, const TPropertiesConfig& config);
 
 // Gives the monitor state the values it keeps (the line limits, the

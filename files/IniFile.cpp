@@ -1,5 +1,7 @@
 #include "files/IniFile.h"
 
+#include "files/TextEncoding.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -86,6 +88,8 @@ QString IniFile::SystemDecimalSeparator()
 
 void IniFile::Load()
 {
+    m_lines.clear();
+    m_unreadable = false;
     if (!QFileInfo::exists(m_path))
         return; // a missing file reads as empty
     QFile file(m_path);
@@ -93,18 +97,58 @@ void IniFile::Load()
         m_unreadable = true;
         return;
     }
-    const QString text = QString::fromLatin1(file.readAll());
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         m_unreadable = true;
         return;
     }
-    m_lines = text.split(u'\n');
-    if (m_lines.last().isEmpty())
-        m_lines.removeLast(); // the file ended with a line end
-    for (QString& line : m_lines) {
-        if (line.endsWith(u'\r'))
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.last().isEmpty())
+        lines.removeLast(); // the file ended with a line end
+    m_lines.reserve(lines.size());
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
             line.chop(1);
+        // Line by line: a line another program added in its own code page
+        // does not turn the rest of the file into Latin-1.
+        m_lines << FileTextFromBytes(line);
     }
+}
+
+void IniFile::BeginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        Load();
+}
+
+void IniFile::EndUpdate(bool commit)
+{
+    if (--m_updateDepth > 0)
+        return;
+    if (!commit) {
+        Load();
+        return;
+    }
+    try {
+        WriteFile();
+    } catch (const EIniFileError&) {
+        Load();
+        throw;
+    }
+}
+
+IniFileUpdate::~IniFileUpdate()
+{
+    if (!m_ended)
+        m_ini.EndUpdate(false);
+}
+
+void IniFileUpdate::Commit()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_ini.EndUpdate(true);
 }
 
 std::optional<IniFile::SectionRange> IniFile::FindSection(const QString& section) const
@@ -259,20 +303,20 @@ QString IniFile::FormatFloat(double value) const
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    QStringList lines = m_lines;
+    IniFileUpdate update(*this);
     const QString newValue = OneLine(value);
     const auto range = FindSection(section);
     if (!range) {
-        lines << u'[' + section + u']' << key + u'=' + newValue;
+        m_lines << u'[' + section + u']' << key + u'=' + newValue;
     } else if (const qsizetype index = FindKey(*range, key); index >= 0) {
-        lines[index] = KeyLineOf(lines[index])->key + u'=' + newValue; // keeps the file's spelling
+        m_lines[index] = KeyLineOf(m_lines[index])->key + u'=' + newValue; // keeps the file's spelling
     } else {
         qsizetype last = range->end - 1;
-        while (last > range->header && lines[last].trimmed().isEmpty())
+        while (last > range->header && m_lines[last].trimmed().isEmpty())
             --last;
-        lines.insert(last + 1, key + u'=' + newValue);
+        m_lines.insert(last + 1, key + u'=' + newValue);
     }
-    Commit(std::move(lines));
+    update.Commit();
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -292,30 +336,30 @@ void IniFile::WriteFloat(const QString& section, const QString& key, double valu
 
 void IniFile::DeleteKey(const QString& section, const QString& key)
 {
+    IniFileUpdate update(*this);
     const auto range = FindSection(section);
     const qsizetype index = range ? FindKey(*range, key) : -1;
     if (index < 0)
-        return;
-    QStringList lines = m_lines;
-    lines.removeAt(index);
-    Commit(std::move(lines));
+        return; // nothing to write
+    m_lines.removeAt(index);
+    update.Commit();
 }
 
 void IniFile::EraseSection(const QString& section)
 {
+    IniFileUpdate update(*this);
     const auto range = FindSection(section);
     if (!range)
         return;
-    QStringList lines = m_lines;
-    lines.remove(range->header, range->end - range->header);
-    Commit(std::move(lines));
+    m_lines.remove(range->header, range->end - range->header);
+    update.Commit();
 }
 
-void IniFile::Commit(QStringList newLines)
+void IniFile::WriteFile() const
 {
     QByteArray bytes;
-    for (const QString& line : newLines)
-        bytes += line.toLatin1() + "\r\n";
+    for (const QString& line : m_lines)
+        bytes += line.toLocal8Bit() + "\r\n";
 
     // An existing file we could not read must not be replaced by the few
     // keys written since.
@@ -329,7 +373,6 @@ void IniFile::Commit(QStringList newLines)
     }
     if (!written)
         throw EIniFileError(("Unable to write to " + m_path).toStdString());
-    m_lines = std::move(newLines);
 }
 
 } // namespace qv

@@ -15,15 +15,17 @@
 //    the general format with 15 significant digits and the user's decimal
 //    separator; a value that does not convert completely reads as the
 //    default;
-//  - files are 8-bit text (Latin-1 here, so every byte survives), lines end
-//    in CR LF on writing, LF alone is accepted on reading.
+//  - files are 8-bit text in the locale's encoding (files/TextEncoding.h:
+//    a line that is not valid in it reads as Latin-1); lines end in CR LF on
+//    writing, LF alone is accepted on reading.
 //
-// The file's text is read once, when the object is made. Every write goes
-// straight to disk, as the platform's profile functions do, so a save that
-// fails half-way keeps the keys written before the failure. Each write
-// replaces the file atomically: a failed write leaves the old file whole
-// (except for a writable file in a folder that cannot take a new file,
-// which is written in place).
+// The file's text is read when the object is made and again at the start of
+// every save, so a change another program (a second instance) made in
+// between is kept. A save is one write call, or every write made while an
+// IniFileUpdate lives: the keys of a whole save go to disk together, in one
+// write that replaces the file atomically. A failed save leaves the old file
+// whole (except for a writable file in a folder that cannot take a new
+// file, which is written in place) and the object holding its content.
 
 #include <QString>
 #include <QStringList>
@@ -62,8 +64,9 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     double ReadFloat(const QString& section, const QString& key, double defaultValue) const;
 
-    // Each of these writes the file at once and throws EIniFileError when
-    // it cannot; the object then still holds the file's previous content.
+    // Outside an IniFileUpdate each of these is a save of its own: it reads
+    // the file, changes it and writes it at once, and throws EIniFileError
+    // when it cannot. Inside one they change the text in memory only.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -74,6 +77,8 @@ public:
     void EraseSection(const QString& section);
 
 private:
+    friend class IniFileUpdate;
+
     // The value rules of ReadInteger, ReadFloat and WriteFloat.
     static std::optional<int> ParseInteger(const QString& text);
     std::optional<double> ParseFloat(const QString& text) const;
@@ -88,13 +93,39 @@ private:
     qsizetype FindKey(const SectionRange& range, const QString& key) const;
     std::optional<QString> FindValue(const QString& section, const QString& key) const;
     void Load();
-    // Writes newLines to disk and adopts them, or throws and keeps the old.
-    void Commit(QStringList newLines);
+    void BeginUpdate();
+    // The outermost end writes the file (commit) or drops the changes by
+    // reading it again.
+    void EndUpdate(bool commit);
+    // Writes m_lines to disk in one atomic replace; throws EIniFileError.
+    void WriteFile() const;
 
     QString m_path;
     QString m_decimalSeparator;
     QStringList m_lines;   // the file's lines without their line ends
     bool m_unreadable = false; // the file exists but could not be read
+    int m_updateDepth = 0;
+};
+
+// One save of several keys. Starting it reads the file afresh; the writes
+// made through the IniFile while it lives change the text in memory, and
+// Commit writes the file once, with the same bytes the writes one by one
+// would have left. Destroyed without Commit (an error on the way), it drops
+// the changes. Updates nest; the outermost one writes.
+class IniFileUpdate {
+public:
+    explicit IniFileUpdate(IniFile& ini) : m_ini(ini) { m_ini.BeginUpdate(); }
+    ~IniFileUpdate();
+    IniFileUpdate(const IniFileUpdate&) = delete;
+    IniFileUpdate& operator=(const IniFileUpdate&) = delete;
+
+    // Throws EIniFileError ("Unable to write to " + path); the IniFile then
+    // holds the file's content as it is on disk.
+    void Commit();
+
+private:
+    IniFile& m_ini;
+    bool m_ended = false;
 };
 
 } // namespace qv

@@ -138,6 +138,7 @@ QString LoadConfiguration(const IniFile& ini, ConfigurationFile kind, const TCon
 void SaveConfiguration(IniFile& ini, ConfigurationFile kind, const SerialPort& dte, const SerialPort& dce,
                        const TCaptureSettings& cs, const QString& theme)
 {
+    IniFileUpdate update(ini);
     ini.WriteInteger(sDTE, kPort, dte.PortNum());
     ini.WriteInteger(sDCE, kPort, dce.PortNum());
     WriteBaudrate(ini, sDTE, dte);
@@ -173,6 +174,7 @@ void SaveConfiguration(IniFile& ini, ConfigurationFile kind, const SerialPort& d
     ini.WriteFloat(sSourceMonitor, kTimeOut, double(cs.TimeOut));
 
     ini.WriteString(sUI, kTheme, theme);
+    update.Commit();
 }
 
 QString ProjectWindowTitle(const QString& projectName)

@@ -34,10 +34,10 @@ struct TConfiguration {
 // keeps its value. Both ports must be closed.
 QString LoadConfiguration(const IniFile& ini, ConfigurationFile kind, const TConfiguration& target);
 
-// Writes every key in the fixed order that gives a new file its layout;
-// "UserBaud" follows "Baud" only while the rate is user-defined.
-// Throws EIniFileError ("Unable to write to " + path) at the first key that
-// cannot be written; the keys before it stay written.
+// Writes every key in the fixed order that gives a new file its layout, in
+// one write of the file; "UserBaud" follows "Baud" only while the rate is
+// user-defined. Throws EIniFileError ("Unable to write to " + path) when it
+// cannot be written; the file then stays as it was.
 void SaveConfiguration(IniFile& ini, ConfigurationFile kind, const SerialPort& dte, const SerialPort& dce,
                        const TCaptureSettings& settings, const QString& theme);
 

@@ -57,8 +57,11 @@ void ProjectSession::LoadLastUsedConfiguration()
 void ProjectSession::SaveLastUsedConfiguration() const
 {
     IniFile ini = ConfigIniForWriting();
+    // Both groups in one write.
+    IniFileUpdate update(ini);
     SaveConfiguration(ini, ConfigurationFile::ConfigIni, m_dte, m_dce, m_settings, m_currentTheme);
     SavePortMap(ini, PortMap::instance());
+    update.Commit();
 }
 
 void ProjectSession::NewProject()

@@ -1,9 +1,14 @@
 #include "ui/DockPanels.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
+#include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+
+#include <utility>
 
 namespace qv {
 
@@ -11,6 +16,130 @@ TDockPanel::TDockPanel(const QString& caption, const QString& name, QWidget* par
     : QDockWidget(caption, parent)
 {
     setObjectName(name);
+}
+
+namespace {
+
+QToolButton* CaptionButton(QWidget* caption, const QString& name, QStyle::StandardPixmap icon,
+                           const QString& tip)
+{
+    auto* button = new QToolButton(caption);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(caption->style()->standardIcon(icon));
+    button->setIconSize(QSize(12, 12));
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+bool IsSideArea(Qt::DockWidgetArea area)
+{
+    return area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+}
+
+} // namespace
+
+void TDockPanel::AddCaptionButtons()
+{
+    // The caption passes the mouse events it does not use to the panel, so
+    // the panel is still dragged and floated by it.
+    auto* caption = new QWidget(this);
+    caption->setObjectName(objectName() + QStringLiteral("Caption"));
+    auto* layout = new QHBoxLayout(caption);
+    layout->setContentsMargins(4, 1, 1, 1);
+    layout->setSpacing(0);
+    auto* title = new QLabel(windowTitle(), caption);
+    connect(this, &QDockWidget::windowTitleChanged, title, &QLabel::setText);
+    layout->addWidget(title, 1);
+
+    m_maximizeButton = CaptionButton(caption, objectName() + QStringLiteral("Maximize"),
+                                     QStyle::SP_TitleBarMaxButton, QStringLiteral("Maximize"));
+    connect(m_maximizeButton, &QToolButton::clicked, this, [this] { emit maximizeClicked(this); });
+    layout->addWidget(m_maximizeButton);
+    // Maximize belongs to a docked panel only.
+    connect(this, &QDockWidget::topLevelChanged, m_maximizeButton,
+            [this](bool floating) { m_maximizeButton->setVisible(!floating); });
+
+    if (CollapsesOnClose()) {
+        QToolButton* hide = CaptionButton(caption, objectName() + QStringLiteral("Hide"),
+                                          QStyle::SP_TitleBarCloseButton, QStringLiteral("Hide"));
+        connect(hide, &QToolButton::clicked, this, &QWidget::close);
+        layout->addWidget(hide);
+    }
+    setTitleBarWidget(caption);
+}
+
+void TDockPanel::ShowAsMaximized(bool maximized)
+{
+    if (!m_maximizeButton)
+        return;
+    m_maximizeButton->setIcon(style()->standardIcon(maximized ? QStyle::SP_TitleBarNormalButton
+                                                              : QStyle::SP_TitleBarMaxButton));
+    m_maximizeButton->setToolTip(maximized ? QStringLiteral("Restore") : QStringLiteral("Maximize"));
+}
+
+TDockMaximizer::TDockMaximizer(QMainWindow& window)
+    : QObject(&window)
+    , m_window(window)
+{
+}
+
+void TDockMaximizer::Add(TDockPanel* panel)
+{
+    connect(panel, &TDockPanel::maximizeClicked, this, &TDockMaximizer::Toggle);
+    // The others come back before the maximized panel collapses or leaves.
+    connect(panel, &TDockPanel::collapseRequested, this, [this](TDockPanel* p) {
+        if (p == m_maximized)
+            Restore();
+    });
+    connect(panel, &QDockWidget::topLevelChanged, this, [this, panel](bool floating) {
+        if (floating && panel == m_maximized)
+            Restore();
+    });
+}
+
+void TDockMaximizer::Toggle(TDockPanel* panel)
+{
+    const bool restoreOnly = panel == m_maximized;
+    Restore();
+    if (restoreOnly)
+        return;
+    QList<QWidget*> others;
+    if (m_window.centralWidget() && m_window.centralWidget() != panel)
+        others << m_window.centralWidget();
+    for (QDockWidget* dock : m_window.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (dock->isFloating() || !dock->isVisible())
+            continue;
+        m_sizes << DockSize{dock, IsSideArea(m_window.dockWidgetArea(dock)) ? dock->width() : dock->height()};
+        if (dock != panel)
+            others << dock;
+    }
+    for (QWidget* other : others) {
+        if (other->isVisible()) {
+            m_hidden << other;
+            other->hide();
+        }
+    }
+    m_maximized = panel;
+    panel->ShowAsMaximized(true);
+}
+
+void TDockMaximizer::Restore()
+{
+    if (m_maximized)
+        m_maximized->ShowAsMaximized(false);
+    m_maximized = nullptr;
+    for (const QPointer<QWidget>& widget : std::exchange(m_hidden, {})) {
+        if (widget)
+            widget->show();
+    }
+    for (const DockSize& entry : std::exchange(m_sizes, {})) {
+        if (entry.dock && !entry.dock->isFloating()) {
+            const bool side = IsSideArea(m_window.dockWidgetArea(entry.dock));
+            m_window.resizeDocks({entry.dock}, {entry.size}, side ? Qt::Horizontal : Qt::Vertical);
+        }
+    }
 }
 
 void TDockPanel::closeEvent(QCloseEvent* event)

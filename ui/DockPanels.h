@@ -4,9 +4,15 @@
 // caption button, its view action or while it floats) docks it back at its
 // home edge in collapsed form: a tab on a thin strip along that edge of the
 // main window, which opens the panel again when clicked.
+//
+// A panel may also carry a caption of its own with a Maximize button (and a
+// Hide button when it collapses): maximized, it has the window's panel area
+// to itself until the same button, now Restore, brings the others back.
 
 #include <QDockWidget>
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -25,14 +31,51 @@ public:
     Qt::DockWidgetArea HomeEdge() const { return m_homeEdge; }
     bool CollapsesOnClose() const { return m_homeEdge != Qt::NoDockWidgetArea; }
 
+    // Gives the panel its caption with Maximize (shown while docked) and,
+    // when it collapses on close, Hide. Set the home edge first.
+    void AddCaptionButtons();
+    QToolButton* MaximizeButton() const { return m_maximizeButton; }
+    // Switches the Maximize button to Restore and back.
+    void ShowAsMaximized(bool maximized);
+
 signals:
     void collapseRequested(TDockPanel* panel);
+    void maximizeClicked(TDockPanel* panel);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     Qt::DockWidgetArea m_homeEdge = Qt::NoDockWidgetArea;
+    QToolButton* m_maximizeButton = nullptr;
+};
+
+// One maximized panel at a time in a main window: maximizing hides every
+// other visible panel, docked or central; restoring shows them again. A
+// maximized panel that collapses or floats is restored first.
+class TDockMaximizer : public QObject {
+    Q_OBJECT
+public:
+    explicit TDockMaximizer(QMainWindow& window);
+
+    // Panels with caption buttons whose Maximize this serves.
+    void Add(TDockPanel* panel);
+    void Toggle(TDockPanel* panel);
+    void Restore();
+    TDockPanel* Maximized() const { return m_maximized; }
+
+private:
+    struct DockSize {
+        QPointer<QDockWidget> dock;
+        int size; // width at the left or right, height at the top or bottom
+    };
+
+    QMainWindow& m_window;
+    QPointer<TDockPanel> m_maximized;
+    QList<QPointer<QWidget>> m_hidden;
+    // The docked panels' sizes before the maximize, which the layout would
+    // otherwise forget.
+    QList<DockSize> m_sizes;
 };
 
 // A tab of the strip; on a vertical strip its caption runs top to bottom.

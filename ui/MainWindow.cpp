@@ -416,6 +416,11 @@ void TfrmMain::createPanels()
 
     for (TDockPanel* panel : {m_dpTraceActions, m_dpAnnotate, m_dpLineStates})
         connect(panel, &TDockPanel::collapseRequested, this, collapse);
+    auto* maximizer = new TDockMaximizer(*this);
+    for (TDockPanel* panel : {m_dpData, m_dpTraceActions, m_dpAnnotate, m_dpLineStates}) {
+        panel->AddCaptionButtons();
+        maximizer->Add(panel);
+    }
     // "Annotate" and "Line states" start hidden and auto-hiding: a tab on
     // the bottom strip opens them.
     collapse(m_dpAnnotate);

@@ -24,7 +24,7 @@ std::unique_ptr<QFileDialog> MakeProjectDialog(QWidget* parent, const QString& t
 
 QString ProjectFileFilter()
 {
-    return QStringLiteral("Comm configuration file (*.ccf);;All files (*.*)");
+    return QStringLiteral("Comm configuration file (*.ccf);;All files (*)");
 }
 
 std::unique_ptr<QFileDialog> MakeOpenProjectDialog(QWidget* parent, const QString& proposed)

@@ -17,7 +17,7 @@ namespace qv {
 
 class ProjectSession;
 
-// "Comm configuration file (*.ccf)" and "All files (*.*)".
+// "Comm configuration file (*.ccf)" and "All files (*)": every file, with an extension or without.
 QString ProjectFileFilter();
 // The dialogs as the commands show them, starting in the program's folder
 // (the user's folder when the program's cannot be written) and proposing

@@ -80,6 +80,14 @@ public:
         }
     }
 
+    // The program runs in the C locale unless told otherwise.
+    void SetLocale(const QString& locale)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        m_process.setProcessEnvironment(env);
+    }
+
     QString Path(const QString& name) const { return m_folder.filePath(name); }
     QStringList Files() const { return QDir(m_folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name); }
 
@@ -271,6 +279,38 @@ TEST(HeadlessMonitor, PrintsAnUnterminatedLineWhenTheNextLineBegins)
     EXPECT_TRUE(QByteArray::fromStdString(run.MaskedOut())
                     .endsWith("*\n#.### DTE: Rx -> abc\n#.### DCE: Rx -> xyz\n"))
         << run.MaskedOut();
+}
+
+TEST(HeadlessMonitor, TimeStampsFollowTheSystemLocale)
+{
+    // German: "." between date parts, ":" between time parts, "," before the
+    // decimals of a relative stamp.
+    const struct {
+        const char* relative;
+        const char* stamp;
+    } cases[] = {
+        {"RelativeTimeStamp=0", "\\d\\d\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}"},
+        {"RelativeTimeStamp=1", "\\d+,\\d{3}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        PtyCable dte, dce;
+        HeadlessRun run;
+        run.SetLocale(QStringLiteral("de_DE.UTF-8"));
+        WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project({{"RelativeTimeStamp=1", c.relative}}));
+        run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--port",
+                   "7=" + dte.slavePath, "--port", "8=" + dce.slavePath});
+        ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+        ASSERT_TRUE(dte.Write("ATZ\r"));
+        EXPECT_EQ(dce.Read(4, WaitMs), QByteArray("ATZ\r"));
+        ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.endsWith("ATZ<CR>\n"); }));
+        run.Signal(SIGTERM);
+        ASSERT_EQ(run.Finish(), 0);
+
+        const QString last = QString::fromUtf8(run.Collect().Out).split(u'\n', Qt::SkipEmptyParts).last();
+        const QRegularExpression line(QStringLiteral("^%1 DTE: Rx -> ATZ<CR>$").arg(QLatin1String(c.stamp)));
+        EXPECT_TRUE(line.match(last).hasMatch()) << last.toStdString();
+    }
 }
 
 // --- Settings from CONFIG.INI, the port map and --seconds -----------------

@@ -166,7 +166,9 @@ TEST_F(ReceivePathTest, TimeOutIntervalIsRoundedAndZeroLeavesTheTimerOff)
     struct Case {
         float seconds;
         int interval;
-    } cases[] = {{0.0004f, 0}, {0.25f, 250}, {1.0f, 1000}, {-1.0f, 0}, {0.0f, 0}};
+    } cases[] = {{0.0004f, 0}, {0.25f, 250}, {1.0f, 1000}, {-1.0f, 0}, {0.0f, 0},
+                 // 62.5 ms exactly (a float holds 0.0625): a tie, rounded to even
+                 {0.0625f, 62}};
     for (const Case& c : cases) {
         settings().TimeOut = c.seconds;
         EXPECT_EQ(engine->TimeOutInterval(), c.interval) << c.seconds;

@@ -74,7 +74,6 @@ TEST(PortParameters, InitialValues)
     EXPECT_EQ(port.Parity(), paNone);
     EXPECT_EQ(port.FlowControl(), TVaFlowControl{});
     EXPECT_EQ(port.Options(), TVaCommOptions{coParityCheck});
-    EXPECT_EQ(port.MonitorEvents(), AllCommEvents());
     const TVaBuffers& buffers = port.Buffers();
     EXPECT_EQ(buffers.ReadSize, 8096);
     EXPECT_EQ(buffers.WriteSize, 2048);

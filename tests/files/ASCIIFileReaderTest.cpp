@@ -64,7 +64,10 @@ TEST_F(ASCIIFileReaderTest, OnlyCrLfEndsALine)
         {"LF CR is no line end", "x\n\ry", {"x\n\ry"}},
         {"empty lines", "\r\n\r\n", {"", ""}},
         {"empty file", "", {}},
-        {"high bytes survive", "\xe9\xff\r\n", {QString::fromLatin1("\xe9\xff")}},
+        {"UTF-8 text", "\xc3\xa9t\xc3\xa9 \xd0\x96\r\n", {QStringLiteral("\u00e9t\u00e9 \u0416")}},
+        {"not UTF-8: every byte as Latin-1", "\xe9\xff\x80\r\n", {QStringLiteral("\u00e9\u00ff\u0080")}},
+        {"each line on its own", "caf\xc3\xa9\r\ncaf\xe9", {QStringLiteral("caf\u00e9"), QStringLiteral("caf\u00e9")}},
+        {"a byte-order mark is kept", "\xef\xbb\xbfx", {QStringLiteral("\ufeffx")}},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +209,36 @@ TEST_F(ASCIIFileReaderTest, WritingAtThePositionRewriteAndTruncate)
     reader.WriteText(QStringLiteral("\r\nfresh"));
     reader.SetActive(false);
     EXPECT_EQ(ReadBytes(path), "\r\nfresh");
+}
+
+TEST_F(ASCIIFileReaderTest, TextIsWrittenInTheLocaleEncodingWhateverItsForm)
+{
+    const QString path = WriteFile(QStringLiteral("text.cap"), QByteArray());
+    TASCIIFileReader reader;
+    OpenWith(reader, path, omReadWrite);
+    reader.WriteText(QStringLiteral("\r\n//* \u041f\u0440\u0438"));
+    reader.WriteText(QLatin1StringView("\r\ncaf\xe9 "));
+    reader.WriteText(QUtf8StringView("25\xc2\xb0" "C"));
+    reader.WriteText(QLatin1StringView("\r\nATZ<CR>"));
+    EXPECT_EQ(ReadBytes(path), QByteArray("\r\n//* \xd0\x9f\xd1\x80\xd0\xb8\r\ncaf\xc3\xa9 25\xc2\xb0" "C\r\nATZ<CR>"));
+}
+
+TEST_F(ASCIIFileReaderTest, AReadErrorIsRaisedInsteadOfEndlessEmptyLines)
+{
+    // Reading a file opened for writing only fails as a device gone does.
+    const QString path = WriteFile(QStringLiteral("r.cap"), "\r\nline");
+    TASCIIFileReader reader;
+    OpenWith(reader, path, omWrite);
+    ASSERT_TRUE(reader.Active());
+    ASSERT_FALSE(reader.Eof());
+    try {
+        reader.ReadLn();
+        ADD_FAILURE() << "no error raised";
+    } catch (const EASCIIFileError& error) {
+        EXPECT_TRUE(QString::fromStdString(error.what()).startsWith(QStringLiteral("Unable to read file ") + path + ": "))
+            << error.what();
+    }
+    EXPECT_EQ(reader.Position(), 0);
 }
 
 TEST_F(ASCIIFileReaderTest, RefusedWriteRaisesTheSystemReason)

@@ -542,9 +542,9 @@ TEST_F(CaptureFileTest, ClosingInsideABatchWritesWhatWasGatheredFirst)
     capture.AppendCaptureText(QLatin1StringView(" text \xE9"));
     EXPECT_EQ(ReadBytes(path), headers) << "held until the batch ends";
     capture.CloseCaptureFile();
-    EXPECT_EQ(ReadBytes(path), headers + "\r\ngathered text \xE9");
+    EXPECT_EQ(ReadBytes(path), headers + "\r\ngathered text \xC3\xA9");
     capture.EndCaptureBatch();
-    EXPECT_EQ(ReadBytes(path), headers + "\r\ngathered text \xE9");
+    EXPECT_EQ(ReadBytes(path), headers + "\r\ngathered text \xC3\xA9");
     EXPECT_FALSE(capture.CaptureOn());
     DeliverMessages();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();

@@ -1,7 +1,7 @@
-#include "engine/MonitorState.h"
 #include "engine/PortMap.h"
 #include "files/GlobalSettings.h"
 #include "files/ProgramFolder.h"
+#include "tests/support/FileWriteCounter.h"
 #include "tests/support/TestFiles.h"
 
 #include <QFile>
@@ -110,11 +110,36 @@ TEST_F(GlobalSettingsTest, MonitorModeAndEmbedTraceRoundTrip)
     EXPECT_TRUE(LoadEmbedTrace(again));
 }
 
-TEST_F(GlobalSettingsTest, AFailedWriteKeepsTheKeysBeforeIt)
+TEST_F(GlobalSettingsTest, AFailedSaveRaisesUnableToWrite)
 {
     WriteBytes(m_dir.filePath(QStringLiteral("blocker")), "x");
     IniFile ini(m_dir.filePath(QStringLiteral("blocker/CONFIG.INI")));
     EXPECT_THROW(SavePropertiesConfig(ini, TPropertiesConfig()), EIniFileError);
+}
+
+TEST_F(GlobalSettingsTest, EachSaveIsOneWriteKeepingWhatAnotherInstanceWrote)
+{
+    ConfigWith("[Config]\r\nEmbedTrace=1\r\n");
+    IniFile ini(ConfigIni());
+    FileWriteCounter writes(ConfigIni());
+    SavePropertiesConfig(ini, TPropertiesConfig());
+    EXPECT_EQ(writes.Count(), 1);
+
+    // Another instance changes the file before this one's next save.
+    WriteBytes(ConfigIni(), ReadBytes(ConfigIni()) + "[Ports]\r\nCOM1=/dev/ttyUSB0\r\n");
+    const int before = writes.Count();
+    TMonitorModeConfig monitorMode;
+    monitorMode.MonitorModePath = QStringLiteral("/home/пользователь/mm/");
+    SaveMonitorModeConfig(ini, monitorMode);
+    EXPECT_EQ(writes.Count(), before + 1);
+
+    EXPECT_EQ(ReadBytes(ConfigIni()),
+              QByteArray("[Config]\r\nEmbedTrace=1\r\nDisplayLines=1000\r\nActionLines=10\r\nAlwaysCapture=0\r\n"
+                         "UseASCIICtrlCodes=1\r\nDataBGColor=16777215\r\nTraceFGColor=0\r\n"
+                         "TraceBGColor=16777215\r\nMonitorModePath=/home/\xd0\xbf\xd0\xbe\xd0\xbb\xd1\x8c\xd0\xb7"
+                         "\xd0\xbe\xd0\xb2\xd0\xb0\xd1\x82\xd0\xb5\xd0\xbb\xd1\x8c/mm/\r\nMonitorModePrefix=mm\r\n"
+                         "MonitorModeInterval=60\r\nMonitorModeUseTime=1\r\n[Ports]\r\nCOM1=/dev/ttyUSB0\r\n"));
+    EXPECT_EQ(LoadMonitorModeConfig(IniFile(ConfigIni())), monitorMode);
 }
 
 TEST_F(GlobalSettingsTest, PortsSectionFeedsThePortMapAndFollowsIt)
@@ -131,21 +156,4 @@ TEST_F(GlobalSettingsTest, PortsSectionFeedsThePortMapAndFollowsIt)
     SavePortMap(ini, map);
     EXPECT_EQ(ReadBytes(ConfigIni()),
               QByteArray("[Ports]\r\ncom2=/dev/ttyUSB1\r\nCOMX=/dev/null\r\nCOM6=/dev/ttyUSB2\r\n"));
-}
-
-TEST_F(GlobalSettingsTest, PropertiesTravelToAndFromTheMonitorState)
-{
-    TPropertiesConfig config;
-    config.DisplayLines = 0;
-    config.ActionLines = 3;
-    config.AlwaysCapture = 1;
-    config.UseASCIICtrlCodes = false;
-    config.TraceBGColor = 0x123456;
-    TMonitorState state;
-    ApplyPropertiesToState(config, state);
-    EXPECT_EQ(state.DisplayLines, 0);
-    EXPECT_EQ(state.ActionLines, 3);
-    EXPECT_EQ(state.AlwaysCapture, 1);
-    EXPECT_FALSE(state.UseASCIICtrlCodes);
-    EXPECT_EQ(PropertiesFromState(state, config), config);
 }

@@ -1,4 +1,5 @@
 #include "files/IniFile.h"
+#include "tests/support/FileWriteCounter.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -374,17 +375,128 @@ TEST_F(IniFileTest, DeleteKeyAndEraseSectionRemoveOnlyTheirLines)
     EXPECT_EQ(ini.ReadSection(QStringLiteral("A")), QStringList{QStringLiteral("Y")});
 }
 
-TEST_F(IniFileTest, EightBitTextSurvivesAndValuesStayOnTheirLine)
+TEST_F(IniFileTest, TextIsWrittenInTheLocaleEncodingAndReadBackWhole)
 {
-    const QString path = PathOf("bytes.ini");
-    WriteBytes(path, "[UI]\r\nTheme=Caf\xe9 \xff\x80\r\n");
+    const QString path = PathOf("utf8.ini");
+    const QString theme = QStringLiteral("Тёмная тема №2");
+    const QString folder = QStringLiteral("/home/пользователь/mm/");
+    IniFile ini(path);
+    ini.WriteString(QStringLiteral("UI"), QStringLiteral("Theme"), theme);
+    ini.WriteString(QStringLiteral("Config"), QStringLiteral("MonitorModePath"), folder);
+
+    EXPECT_EQ(ReadBytes(path),
+              QByteArray("[UI]\r\nTheme=\xd0\xa2\xd1\x91\xd0\xbc\xd0\xbd\xd0\xb0\xd1\x8f \xd1\x82\xd0\xb5\xd0\xbc"
+                         "\xd0\xb0 \xe2\x84\x96" "2\r\n[Config]\r\nMonitorModePath=/home/\xd0\xbf\xd0\xbe\xd0\xbb\xd1\x8c"
+                         "\xd0\xb7\xd0\xbe\xd0\xb2\xd0\xb0\xd1\x82\xd0\xb5\xd0\xbb\xd1\x8c/mm/\r\n"));
+    const IniFile again(path);
+    EXPECT_EQ(again.ReadString(QStringLiteral("UI"), QStringLiteral("Theme"), {}), theme);
+    EXPECT_EQ(again.ReadString(QStringLiteral("Config"), QStringLiteral("MonitorModePath"), {}), folder);
+}
+
+TEST_F(IniFileTest, LinesNotValidInTheLocaleEncodingReadAsLatin1AndAreRewrittenInIt)
+{
+    // A theme written in an 8-bit code page elsewhere beside a UTF-8 folder.
+    const QString path = PathOf("foreign.ini");
+    WriteBytes(path, "[UI]\r\nTheme=Caf\xe9 \xff\x80\r\n[Config]\r\nMonitorModePath=/home/j\xc3\xbcrgen/\r\n");
     IniFile ini(path);
     const QString theme = ini.ReadString(QStringLiteral("UI"), QStringLiteral("Theme"), {});
-    EXPECT_EQ(theme.toLatin1(), QByteArray("Caf\xe9 \xff\x80"));
+    EXPECT_EQ(theme, QStringLiteral("Caf\u00e9 \u00ff\u0080"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Config"), QStringLiteral("MonitorModePath"), {}),
+              QStringLiteral("/home/j\u00fcrgen/"));
 
+    // A value stays on its line whatever it holds.
     ini.WriteString(QStringLiteral("UI"), QStringLiteral("Theme"), theme + QStringLiteral("\r\n[X]\nK=1"));
-    EXPECT_EQ(ReadBytes(path), QByteArray("[UI]\r\nTheme=Caf\xe9 \xff\x80  [X] K=1\r\n"));
+    EXPECT_EQ(ReadBytes(path), QByteArray("[UI]\r\nTheme=Caf\xc3\xa9 \xc3\xbf\xc2\x80  [X] K=1\r\n[Config]\r\n"
+                                          "MonitorModePath=/home/j\xc3\xbcrgen/\r\n"));
     EXPECT_FALSE(ini.SectionExists(QStringLiteral("X")));
+}
+
+TEST_F(IniFileTest, AnUpdateWritesOnceTheBytesOfTheWritesOneByOne)
+{
+    const QString path = PathOf("existing.ini");
+    WriteBytes(path, Fixture("ini_existing.ini"));
+    IniFile ini(path, QStringLiteral("."));
+    FileWriteCounter writes(path);
+    {
+        IniFileUpdate update(ini);
+        // The writes of ExistingFileKeepsEveryOtherLine..., gathered.
+        ini.WriteInteger(QStringLiteral("DTE"), QStringLiteral("PORT"), 5);
+        ini.WriteInteger(QStringLiteral("DTE"), QStringLiteral("Baud"), 7);
+        ini.WriteInteger(QStringLiteral("dce"), QStringLiteral("Baud"), 9);
+        ini.WriteBool(QStringLiteral("Capture"), QStringLiteral("AppendToFile"), true);
+        {
+            IniFileUpdate inner(ini); // nested: the outer one writes
+            ini.WriteString(QStringLiteral("UI"), QStringLiteral("Theme"), QStringLiteral("Dark"));
+            inner.Commit();
+        }
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("DTE"), QStringLiteral("Port"), 0), 5);
+        EXPECT_EQ(ReadBytes(path), Fixture("ini_existing.ini")) << "nothing reaches the disk before the commit";
+        update.Commit();
+    }
+    EXPECT_EQ(ReadBytes(path), Fixture("ini_existing_updated.ini"));
+    EXPECT_EQ(writes.Count(), 1);
+}
+
+TEST_F(IniFileTest, EverySaveStartsFromTheFileAsItIsOnDisk)
+{
+    const QString path = PathOf("shared.ini");
+    IniFile ini(path);
+    ini.WriteInteger(QStringLiteral("DTE"), QStringLiteral("Port"), 1);
+
+    // A second instance of the program adds its keys meanwhile.
+    WriteBytes(path, ReadBytes(path) + "[Config]\r\nDisplayLines=5\r\n");
+    {
+        IniFileUpdate update(ini);
+        ini.WriteInteger(QStringLiteral("DTE"), QStringLiteral("Port"), 2);
+        update.Commit();
+    }
+    WriteBytes(path, ReadBytes(path) + "[Ports]\r\nCOM3=/dev/ttyUSB0\r\n");
+    ini.WriteInteger(QStringLiteral("DCE"), QStringLiteral("Port"), 3); // a one-key save
+
+    EXPECT_EQ(ReadBytes(path), QByteArray("[DTE]\r\nPort=2\r\n[Config]\r\nDisplayLines=5\r\n"
+                                          "[Ports]\r\nCOM3=/dev/ttyUSB0\r\n[DCE]\r\nPort=3\r\n"));
+}
+
+TEST_F(IniFileTest, AnUpdateEndedWithoutCommitWritesNothing)
+{
+    const QString path = PathOf("kept.ini");
+    WriteBytes(path, "[A]\r\nX=1\r\n");
+    IniFile ini(path);
+    FileWriteCounter writes(path);
+    {
+        IniFileUpdate update(ini);
+        ini.WriteInteger(QStringLiteral("A"), QStringLiteral("X"), 2);
+        ini.DeleteKey(QStringLiteral("A"), QStringLiteral("Missing"));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("X"), 0), 2);
+    }
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("X"), 0), 1);
+    EXPECT_EQ(ReadBytes(path), QByteArray("[A]\r\nX=1\r\n"));
+    EXPECT_EQ(writes.Count(), 0);
+}
+
+TEST_F(IniFileTest, AFailedUpdateLeavesTheFileWhole)
+{
+    const QString folder = PathOf("project");
+    const QString moved = PathOf("project.moved");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/test.ccf");
+    WriteBytes(path, "[DTE]\r\nPort=3\r\n");
+
+    IniFile ini(path);
+    IniFileUpdate update(ini);
+    ini.WriteInteger(QStringLiteral("DTE"), QStringLiteral("Port"), 4);
+    ini.WriteInteger(QStringLiteral("DCE"), QStringLiteral("Port"), 5);
+    // The folder vanishes under the save (a regular file takes its name).
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    WriteBytes(folder, "");
+    try {
+        update.Commit();
+        FAIL() << "no error raised";
+    } catch (const EIniFileError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Unable to write to ") + path);
+    }
+    EXPECT_EQ(ReadBytes(moved + QStringLiteral("/test.ccf")), QByteArray("[DTE]\r\nPort=3\r\n"));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("DCE")));
 }
 
 } // namespace

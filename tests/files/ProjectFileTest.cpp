@@ -4,6 +4,7 @@
 #include "files/ProgramFolder.h"
 #include "files/ProjectFile.h"
 #include "files/ProjectSession.h"
+#include "tests/support/FileWriteCounter.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -139,12 +140,15 @@ TEST_F(ProjectFileTest, NewConfigIniAddsStripTerminatorAndThePortsSection)
     SampleConfiguration sample;
     QString projectName, theme = sample.theme;
     ProjectSession session(sample.dte, sample.dce, sample.settings, projectName, theme);
+    FileWriteCounter writes(PathOf("CONFIG.INI"));
     session.SaveLastUsedConfiguration();
 
-    // CONFIG.INI is written with the user's decimal separator.
+    // CONFIG.INI is written with the user's decimal separator, all of it at
+    // once.
     QByteArray expected = Fixture("new_config.ini");
-    expected.replace("TimeOut=0.1", "TimeOut=0" + IniFile::SystemDecimalSeparator().toLatin1() + "1");
+    expected.replace("TimeOut=0.1", "TimeOut=0" + IniFile::SystemDecimalSeparator().toLocal8Bit() + "1");
     EXPECT_EQ(ReadBytes(PathOf("CONFIG.INI")), expected);
+    EXPECT_EQ(writes.Count(), 1);
     PortMap::instance().clearConfigured();
     ProgramFolder::SetPath(QString());
 }
@@ -156,8 +160,10 @@ TEST_F(ProjectFileTest, SavingIntoAnExistingFileKeepsEverythingElseInPlace)
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
 
     SampleConfiguration sample;
+    FileWriteCounter writes(path);
     sample.Save(path, ConfigurationFile::Project);
     EXPECT_EQ(ReadBytes(path), Fixture("existing_saved.ccf"));
+    EXPECT_EQ(writes.Count(), 1);
 }
 
 TEST_F(ProjectFileTest, UserDefinedRateGoesRightAfterBaudAndLeavesWithIt)
@@ -297,17 +303,30 @@ TEST_F(ProjectFileTest, ValueRulesOfHandWrittenFiles)
     }
 }
 
-TEST_F(ProjectFileTest, TimeOutUsesTheUsersDecimalSeparator)
+TEST_F(ProjectFileTest, TimeOutSurvivesASaveWithTheUsersDecimalSeparator)
 {
-    LoadTarget target;
-    target.Load(FileWith("[SourceMonitor]\r\nTimeOut=1,5\r\n"), ConfigurationFile::Project, QStringLiteral(","));
-    EXPECT_EQ(target.settings.TimeOut, 1.5f);
+    const struct {
+        const char* locale;
+        QString separator;
+        QByteArray line;
+    } cases[] = {
+        {"de_DE", QStringLiteral(","), "TimeOut=0,100000001490116\r\n"},
+        // Not ASCII: the Arabic decimal separator U+066B.
+        {"ar_SA, fa_IR", QStringLiteral("\u066b"), "TimeOut=0\xd9\xab" "100000001490116\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        SampleConfiguration sample;
+        const QString path = PathOf("separator.ccf");
+        QFile::remove(path);
+        IniFile ini(path, c.separator);
+        SaveConfiguration(ini, ConfigurationFile::Project, sample.dte, sample.dce, sample.settings, sample.theme);
+        EXPECT_TRUE(ReadBytes(path).contains(c.line)) << ReadBytes(path).toStdString();
 
-    SampleConfiguration sample;
-    const QString path = PathOf("comma.ccf");
-    IniFile ini(path, QStringLiteral(","));
-    SaveConfiguration(ini, ConfigurationFile::Project, sample.dte, sample.dce, sample.settings, sample.theme);
-    EXPECT_TRUE(ReadBytes(path).contains("TimeOut=0,100000001490116\r\n"));
+        LoadTarget target;
+        target.Load(path, ConfigurationFile::Project, c.separator);
+        EXPECT_EQ(target.settings.TimeOut, 0.1f);
+    }
 }
 
 TEST_F(ProjectFileTest, LoadingKeepsTheFlowFlagsNoFileHolds)

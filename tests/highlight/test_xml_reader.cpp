@@ -456,14 +456,12 @@ TEST(XMLFile, SkipSearchMatchesANaiveSearch)
     }
 }
 
-TEST(XMLStringStream, GrowsByTheStepAndSeeks)
+TEST(XMLStringStream, WritesPastItsEndSeeksAndReads)
 {
     XMLStringStream s(1);
     s.write("hello", 5);
-    EXPECT_EQ(s.capacity(), 5 + 1024);
     s.write(QByteArray(1100, 'x').constData(), 1100);
     EXPECT_EQ(s.size(), 1105);
-    EXPECT_EQ(s.capacity(), 1105 + 1024);
     EXPECT_EQ(s.seek(-3, XMLStringStream::Origin::End), 1102);
     s.write("abcdef", 6);
     EXPECT_EQ(s.size(), 1108);

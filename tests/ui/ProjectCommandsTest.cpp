@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,11 @@ TEST_F(ProjectCommandsTest, DialogsCarryTheirTitlesFilterAndStartFolder)
     const auto open = MakeOpenProjectDialog(nullptr, QString());
     EXPECT_EQ(open->windowTitle(), QStringLiteral("Open comm port configuration"));
     EXPECT_EQ(open->nameFilters(), (QStringList{QStringLiteral("Comm configuration file (*.ccf)"),
-                                                QStringLiteral("All files (*.*)")}));
+                                                QStringLiteral("All files (*)")}));
+    // On Linux many files have no extension; "*.*" would hide them.
+    const QRegularExpression allFiles(QRegularExpression::wildcardToRegularExpression(QStringLiteral("*")));
+    for (const char* name : {"modem.ccf", "modem", "CONFIG.INI"})
+        EXPECT_TRUE(allFiles.match(QLatin1String(name)).hasMatch()) << name;
     EXPECT_EQ(open->defaultSuffix(), QStringLiteral("ccf"));
     EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
