@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QStringList>
 
 #include <cstdio>
