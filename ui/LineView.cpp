@@ -22,6 +22,7 @@ namespace qv {
 namespace {
 
 constexpr int Margin = 2;
+constexpr int FrameMs = 40;
 
 // A colour value of the keyword list, or nothing for the display's own.
 std::optional<QColor> KeywordColour(quint32 value)
@@ -54,6 +55,9 @@ TLineView::TLineView(const QString& name, const QFont& font, QWidget* parent) : 
     horizontalScrollBar()->setSingleStep(8);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TLineView::OnVerticalScrolled);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setInterval(FrameMs);
+    connect(&m_frameTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 
     m_copyAction = new QAction(QStringLiteral("&Copy"), this);
     m_copyAction->setObjectName(QStringLiteral("actCopy"));
@@ -141,12 +145,19 @@ void TLineView::ContentChanged()
     }
     UpdateScrollBars();
     UpdateActions();
-    viewport()->update();
+    ScheduleFrame();
+}
+
+// New lines are drawn at most once a frame, however often they come.
+void TLineView::ScheduleFrame()
+{
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start();
 }
 
 void TLineView::FollowEnd()
 {
-    if (m_updateDepth > 0 || !m_follow)
+    if (m_updateDepth > 0 || !m_follow || m_top == verticalScrollBar()->maximum())
         return;
     SetTop(verticalScrollBar()->maximum());
 }
@@ -221,6 +232,9 @@ void TLineView::EnsureVisible(TextPosition position)
         horizontal->setValue(int(x) - width * 3 / 4);
 }
 
+// The view draws itself from m_top; the scroll bars only report moves.
+void TLineView::scrollContentsBy(int, int) {}
+
 void TLineView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -237,6 +251,7 @@ void TLineView::changeEvent(QEvent* event)
         m_ascent = int(std::ceil(metrics.ascent()));
         m_widestChar = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('W')));
         m_styleFonts = {};
+        m_styleMetrics = {};
         UpdateScrollBars();
         viewport()->update();
     }
@@ -278,8 +293,15 @@ const QFont& TLineView::FontFor(quint8 style) const
         styled.setUnderline(style & ksUnderline);
         styled.setStrikeOut(style & ksStrikeOut);
         cached = styled;
+        m_styleMetrics[style].emplace(styled);
     }
     return *cached;
+}
+
+const QFontMetricsF& TLineView::MetricsFor(quint8 style) const
+{
+    FontFor(style);
+    return *m_styleMetrics[style & (ksBold | ksItalic | ksUnderline | ksStrikeOut | ksAlternateFont)];
 }
 
 // Cuts a line into runs at keyword and selection edges.
@@ -334,7 +356,7 @@ qreal TLineView::XOfColumn(const QString& text, const std::vector<Run>& runs, qs
         if (column <= run.start)
             break;
         const qsizetype length = std::min(run.length, column - run.start);
-        x += QFontMetricsF(FontFor(run.style)).horizontalAdvance(QStringView(text).mid(run.start, length).toString());
+        x += MetricsFor(run.style).horizontalAdvance(QStringView(text).mid(run.start, length).toString());
     }
     return x;
 }
@@ -349,7 +371,7 @@ TextPosition TLineView::PositionAt(const QPoint& point) const
     const qreal x = point.x() + horizontalScrollBar()->value();
     qreal left = Margin;
     for (const Run& run : LayoutLine(text, line)) {
-        const QFontMetricsF metrics(FontFor(run.style));
+        const QFontMetricsF& metrics = MetricsFor(run.style);
         for (qsizetype i = run.start; i < run.start + run.length; ++i) {
             const qreal advance = metrics.horizontalAdvance(text[i]);
             if (x < left + advance / 2)
@@ -386,7 +408,7 @@ void TLineView::paintEvent(QPaintEvent*)
         for (const Run& run : runs) {
             const QFont& runFont = FontFor(run.style);
             const QString piece = text.mid(run.start, run.length);
-            const qreal width = QFontMetricsF(runFont).horizontalAdvance(piece);
+            const qreal width = MetricsFor(run.style).horizontalAdvance(piece);
             if (x + width >= 0 && x <= viewport()->width()) {
                 QColor foreground = run.foreground.value_or(colours.color(QPalette::Text));
                 if (run.selected) {

@@ -4,10 +4,9 @@
 // that draws only the lines in sight over a LineStore, so neither the number
 // of lines nor a keyword theme makes adding a line dearer.
 //
-// Drawing. Changes mark the view dirty and ask for a repaint, which Qt folds
-// into one paint per turn of the event loop; between BeginUpdate and the
-// outermost EndUpdate nothing is repainted at all. A paint reads and marks
-// only the visible lines.
+// Drawing. New lines are drawn at most once a frame (40 ms), however fast
+// they come; between BeginUpdate and the outermost EndUpdate nothing is
+// repainted at all. A paint reads and marks only the visible lines.
 //
 // Following. While the view shows the last line, new lines keep it at the
 // bottom; only the vertical position follows, never the horizontal one, so
@@ -37,8 +36,10 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -145,6 +146,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -158,12 +160,14 @@ private:
     struct Run;
     std::vector<Run> LayoutLine(const QString& text, qsizetype line) const;
     const QFont& FontFor(quint8 style) const;
+    const QFontMetricsF& MetricsFor(quint8 style) const;
     const KeywordMatcher& Matcher() const;
     qreal XOfColumn(const QString& text, const std::vector<Run>& runs, qsizetype column) const;
     TextPosition PositionAt(const QPoint& point) const;
     int VisibleLines() const;
     int LineHeight() const { return m_lineHeight; }
     void ContentChanged();
+    void ScheduleFrame();
     void UpdateScrollBars();
     void SetTop(qsizetype top);
     void OnVerticalScrolled(int value);
@@ -176,6 +180,8 @@ private:
     mutable std::optional<KeywordMatcher> m_matcher;
     mutable quint64 m_matcherRevision = 0;
     mutable std::array<std::optional<QFont>, 64> m_styleFonts;
+    mutable std::array<std::optional<QFontMetricsF>, 64> m_styleMetrics;
+    QTimer m_frameTimer;
     QString m_emptyHint;
 
     int m_lineHeight = 1;

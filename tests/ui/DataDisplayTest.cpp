@@ -94,9 +94,9 @@ TEST(DataDisplayTest, OneUpdateIsPaintedOnceAndFollowsTheEnd)
     display.ScrollToEnd();
     EXPECT_EQ(counter.paints, 0) << "nothing is painted inside an update";
     display.EndUpdate();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&counter] { return counter.paints > 0; }, 5000));
+    QTest::qWait(100);
     EXPECT_LE(counter.paints, 2);
-    EXPECT_GE(counter.paints, 1);
     EXPECT_EQ(display.Count(), 499);
     EXPECT_EQ(display.verticalScrollBar()->value(), display.verticalScrollBar()->maximum());
     EXPECT_GT(display.verticalScrollBar()->maximum(), 0);
