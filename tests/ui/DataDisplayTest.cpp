@@ -74,12 +74,18 @@ public:
     }
 };
 
+// Shows the view at a size that holds a few lines.
+bool ShowSmall(TLineView& view)
+{
+    view.resize(300, 150);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 TEST(DataDisplayTest, OneUpdateIsPaintedOnceAndFollowsTheEnd)
 {
     TDataDisplay display;
-    display.resize(400, 200);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    ASSERT_TRUE(ShowSmall(display));
     PaintCounter counter;
     display.viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
@@ -149,9 +155,7 @@ TEST(DataDisplayTest, CopyTakesASelectionAcrossLinesThatSurvivesLinesComingAndGo
 TEST(DataDisplayTest, FollowsTheNewestLineDownwardsOnlyUntilTheUserScrollsUp)
 {
     TDataDisplay display;
-    display.resize(300, 150);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    ASSERT_TRUE(ShowSmall(display));
     const auto receive = [&display](const QString& text) {
         DisplayUpdate update(display);
         display.AddLine(text);
@@ -194,9 +198,7 @@ int PixelsOf(const QImage& image, QColor colour)
 TEST(DataDisplayTest, EmptyHintShowsOnlyWhileThereAreNoLines)
 {
     TDataDisplay display;
-    display.resize(300, 150);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    ASSERT_TRUE(ShowSmall(display));
     const QImage blank = Shot(display);
     display.SetEmptyHint("Choose Start to begin monitoring the two ports you have set up.");
     const QImage hinted = Shot(display);
@@ -218,9 +220,7 @@ TEST(DataDisplayTest, EmptyHintShowsOnlyWhileThereAreNoLines)
 TEST(DataDisplayTest, KeywordsAreMarkedWhenDrawnWithTheListInForce)
 {
     TDataDisplay display;
-    display.resize(300, 150);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    ASSERT_TRUE(ShowSmall(display));
     const QColor green(0, 255, 0);
     TKeyword ok;
     ok.text = "OK";
@@ -242,9 +242,7 @@ TEST(DataDisplayTest, KeywordsAreMarkedWhenDrawnWithTheListInForce)
 TEST(DataDisplayTest, FindSelectsTheMatchAndScrollsItIntoView)
 {
     TDataDisplay display;
-    display.resize(300, 150);
-    display.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&display));
+    ASSERT_TRUE(ShowSmall(display));
     display.SetDisplayOnly(false);
     for (int i = 0; i < 500; ++i)
         display.AddLine(i == 40 || i == 400 ? "12:00 DCE: Rx -> NO CARRIER" : "12:00 DTE: Rx -> AT");
