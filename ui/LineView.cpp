@@ -70,7 +70,7 @@ TLineView::TLineView(const QString& name, const QFont& font, QWidget* parent) : 
     // that a window command on the same keys keeps them.
     connect(m_selectAllAction, &QAction::triggered, this, &TLineView::SelectAll);
     addActions({m_copyAction, m_selectAllAction});
-    changeEvent(nullptr); // measure the font
+    MeasureFont();
     UpdateActions();
 }
 
@@ -243,18 +243,22 @@ void TLineView::resizeEvent(QResizeEvent* event)
 
 void TLineView::changeEvent(QEvent* event)
 {
-    if (event)
-        QAbstractScrollArea::changeEvent(event);
-    if (!event || event->type() == QEvent::FontChange) {
-        const QFontMetricsF metrics(font());
-        m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
-        m_ascent = int(std::ceil(metrics.ascent()));
-        m_widestChar = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('W')));
-        m_styleFonts = {};
-        m_styleMetrics = {};
-        UpdateScrollBars();
-        viewport()->update();
-    }
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        MeasureFont();
+}
+
+// The font is measured once, not at each paint.
+void TLineView::MeasureFont()
+{
+    const QFontMetricsF metrics(font());
+    m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    m_ascent = int(std::ceil(metrics.ascent()));
+    m_widestChar = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('W')));
+    m_styleFonts = {};
+    m_styleMetrics = {};
+    UpdateScrollBars();
+    viewport()->update();
 }
 
 // --- Drawing -------------------------------------------------------------

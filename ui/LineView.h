@@ -166,6 +166,7 @@ private:
     TextPosition PositionAt(const QPoint& point) const;
     int VisibleLines() const;
     int LineHeight() const { return m_lineHeight; }
+    void MeasureFont();
     void ContentChanged();
     void ScheduleFrame();
     void UpdateScrollBars();
