@@ -2,8 +2,8 @@
 // into the data display by its bulk loader, as a review does. Prints the
 // seconds taken, the lines per second, and the process's peak memory over
 // the file size (the memory in use before the load is printed too, as the
-// baseline of the same run). Aim: under 2 s and under 2.5 times the file
-// size. A plain program, run by hand: bench_review_load [megabytes].
+// baseline of the same run), then the time of a search through every line.
+// Aim: under 2 s and under 2.5 times the file size. A plain program, run by hand: bench_review_load [megabytes].
 
 #include "ui/DataDisplay.h"
 
@@ -95,6 +95,14 @@ int main(int argc, char** argv)
     std::printf("  %.2f s, %.0f lines/s   (aim: under 2 s)\n", seconds, double(display.Count()) / seconds);
     std::printf("  peak memory %.1f MB = %.2f x the file size   (aim: under 2.5; %.1f MB in use before the load)\n",
                 peak, peak / fileMb, before);
+
+    // A search that finds nothing reads every line once.
+    display.SetDisplayOnly(false);
+    display.SetCaretPosition({0, 0});
+    timer.restart();
+    const bool found = display.Find(QStringLiteral("NO CARRIER"), {true, false, true});
+    std::printf("  search through every line (nothing found: %s): %.2f s\n", found ? "no" : "yes",
+                double(timer.nsecsElapsed()) / 1e9);
     QFile::remove(path);
     return 0;
 }

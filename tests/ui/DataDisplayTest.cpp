@@ -152,6 +152,48 @@ TEST(DataDisplayTest, CopyTakesASelectionAcrossLinesThatSurvivesLinesComingAndGo
     EXPECT_EQ(display.SelectedText().count(u'\n'), 3);
 }
 
+TEST(DataDisplayTest, KeysMoveTheCaretWithinTheTextAndShiftSelects)
+{
+    struct KeyCase {
+        const char* name;
+        TextPosition from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        TextPosition to;
+    };
+    const KeyCase cases[] = {
+        {"right at a line end goes to the next line", {0, 3}, Qt::Key_Right, Qt::NoModifier, {1, 0}},
+        {"left at a line start goes to the previous end", {1, 0}, Qt::Key_Left, Qt::NoModifier, {0, 3}},
+        {"down keeps the column where the line allows", {0, 2}, Qt::Key_Down, Qt::NoModifier, {1, 0}},
+        {"down on the last line stays", {2, 4}, Qt::Key_Down, Qt::NoModifier, {2, 4}},
+        {"up on the first line stays", {0, 1}, Qt::Key_Up, Qt::NoModifier, {0, 1}},
+        {"end of line", {2, 1}, Qt::Key_End, Qt::NoModifier, {2, 5}},
+        {"home of line", {2, 4}, Qt::Key_Home, Qt::NoModifier, {2, 0}},
+        {"end of text", {0, 0}, Qt::Key_End, Qt::ControlModifier, {2, 5}},
+        {"start of text", {2, 3}, Qt::Key_Home, Qt::ControlModifier, {0, 0}},
+        {"page down stops at the last line", {0, 0}, Qt::Key_PageDown, Qt::NoModifier, {2, 0}},
+    };
+    TDataDisplay display;
+    display.SetDisplayOnly(false);
+    for (const char* line : {"abc", "", "defgh"})
+        display.AddLine(line);
+    for (const KeyCase& c : cases) {
+        display.SetCaretPosition(c.from);
+        QTest::keyClick(&display, c.key, c.modifiers);
+        EXPECT_EQ(display.CaretPosition(), c.to) << c.name;
+        EXPECT_FALSE(display.HasSelection()) << c.name;
+    }
+    display.SetCaretPosition({0, 1});
+    QTest::keyClick(&display, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&display, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&display, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(display.SelectedText(), "bc\n\nd");
+
+    display.SetDisplayOnly(true);
+    QTest::keyClick(&display, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_FALSE(display.HasSelection()) << "display-only: keys select nothing";
+}
+
 TEST(DataDisplayTest, FollowsTheNewestLineDownwardsOnlyUntilTheUserScrollsUp)
 {
     TDataDisplay display;
