@@ -369,8 +369,10 @@ TextPosition TLineView::PositionAt(const QPoint& point) const
 {
     if (m_store.IsEmpty())
         return {};
-    const qsizetype line =
-        std::clamp<qsizetype>(m_top + std::max(0, point.y()) / m_lineHeight, 0, m_store.Count() - 1);
+    // Above or below the view (a drag leaving it) means the line beyond, so
+    // that the drag scrolls.
+    const qsizetype row = point.y() < 0 ? -1 - (-point.y() - 1) / m_lineHeight : point.y() / m_lineHeight;
+    const qsizetype line = std::clamp<qsizetype>(m_top + row, 0, m_store.Count() - 1);
     const QString text = m_store.Line(line);
     const qreal x = point.x() + horizontalScrollBar()->value();
     qreal left = Margin;
