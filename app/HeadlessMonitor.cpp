@@ -56,6 +56,9 @@ int HeadlessMonitor::Run()
     m_engine->SetDisplaySink(&m_display);
     m_engine->SetTraceSink(&m_trace);
     m_display.Changed = [this] { ScheduleLineCheck(); };
+    // Lines gathered by a reception are written once it has been handled.
+    m_standardOutput.Pending = [this] { ScheduleLineCheck(); };
+    m_standardError.Pending = [this] { ScheduleLineCheck(); };
     // A time-out can close the open line without touching the display.
     connect(&m_engine->TimeOutTimer(), &QTimer::timeout, this, &HeadlessMonitor::ScheduleLineCheck);
     SetTopLevelErrorHandler([this](std::exception_ptr error) { ReportTopLevelError(error); });
@@ -116,8 +119,10 @@ bool HeadlessMonitor::Start()
         m_engine->ButtonOpenClick();
     } catch (const std::exception& error) {
         // The start has been undone: ports and capture file are closed.
-        std::fprintf(stderr, "%s\n", error.what());
+        // Trace lines gathered so far come before the message.
         m_display.PrintLastLine();
+        FlushOutput();
+        std::fprintf(stderr, "%s\n", error.what());
         return false;
     }
     m_dteStarted = m_engine->DTEComms().Active();
@@ -143,6 +148,13 @@ void HeadlessMonitor::PrintCompletedLine()
     const TMonitorState& state = m_engine->State();
     if (!state.FDTELineOpen && !state.FDCELineOpen)
         m_display.PrintLastLine();
+    FlushOutput();
+}
+
+void HeadlessMonitor::FlushOutput()
+{
+    m_standardError.Flush();
+    m_standardOutput.Flush();
 }
 
 // Errors that escape the engine's event handlers. A port that went away
@@ -150,6 +162,7 @@ void HeadlessMonitor::PrintCompletedLine()
 // goes on, as in the window.
 void HeadlessMonitor::ReportTopLevelError(std::exception_ptr error)
 {
+    FlushOutput();
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -178,6 +191,7 @@ void HeadlessMonitor::Stop(int status)
     m_stopping = true;
     RunGuarded([this] { m_engine->ButtonCloseClick(); });
     m_display.PrintLastLine();
+    FlushOutput();
     m_loop.exit(status);
 }
 

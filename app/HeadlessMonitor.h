@@ -41,6 +41,7 @@ private:
     bool Start();
     void ScheduleLineCheck();
     void PrintCompletedLine();
+    void FlushOutput();
     void ReportTopLevelError(std::exception_ptr error);
     void RequestStop(int status);
     void Stop(int status);

@@ -1,12 +1,43 @@
 #include "app/PrintingSinks.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace qv {
 
-bool LinePrinter::Print(const QString& line)
+void LinePrinter::Print(const QString& line)
 {
-    const QByteArray bytes = line.toLocal8Bit() + '\n';
-    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_stream) == size_t(bytes.size());
-    if (std::fflush(m_stream) == 0 && written)
+    const bool wasEmpty = m_gathered.isEmpty();
+    m_gathered += line.toLocal8Bit();
+    m_gathered += '\n';
+    if (wasEmpty && Pending)
+        Pending();
+}
+
+bool LinePrinter::Flush()
+{
+    if (m_gathered.isEmpty())
+        return !m_failed;
+    // Text the stream's own buffer holds (messages printed through it) goes
+    // first, then the lines in one write unless the stream takes less.
+    bool written = std::fflush(m_stream) == 0;
+    const int fd = fileno(m_stream);
+    const char* data = m_gathered.constData();
+    qsizetype left = m_gathered.size();
+    while (written && left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    m_gathered.clear();
+    if (written)
         return true;
     if (!m_failed) {
         m_failed = true;

@@ -8,24 +8,39 @@
 
 #include "engine/DisplaySink.h"
 
+#include <QByteArray>
+
 #include <cstdio>
 #include <functional>
 
 namespace qv {
 
-// Writes one line and its line end to a stream and flushes it, so that a
-// pipe sees each line as it comes. Returns false when the stream refuses
-// (a closed pipe).
+// Gathers lines, each with its line end, and writes what it gathered in one
+// write when flushed: the owner flushes once a reception has been handled, so
+// a pipe sees every completed line as soon as its reception is over, at the
+// cost of one system call per reception rather than one per line.
 class LinePrinter {
 public:
     explicit LinePrinter(std::FILE* stream) : m_stream(stream) {}
-    bool Print(const QString& line);
+    // Writes what is still gathered.
+    ~LinePrinter() { Flush(); }
+    LinePrinter(const LinePrinter&) = delete;
+    LinePrinter& operator=(const LinePrinter&) = delete;
 
-    // Called at the first line the stream refuses.
+    void Print(const QString& line);
+    // Writes the gathered lines; returns false when the stream refuses (a
+    // closed pipe).
+    bool Flush();
+
+    // Called when a line is gathered while none was waiting, so the owner
+    // can arrange a flush.
+    std::function<void()> Pending;
+    // Called at the first write the stream refuses.
     std::function<void()> Failed;
 
 private:
     std::FILE* m_stream;
+    QByteArray m_gathered;
     bool m_failed = false;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/PortMap.h"
 #include "engine/TermiosSerialPort.h"
 #include "files/CaptureController.h"
+#include "bench/PtyTraffic.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,7 +37,7 @@
 #include <unistd.h>
 
 using namespace qv;
-using Clock = std::chrono::steady_clock;
+using namespace qv::bench;
 
 namespace {
 
@@ -46,108 +47,6 @@ namespace {
 qint64 TotalBytes = 100LL * 1024 * 1024;
 constexpr int Rounds = 5;
 constexpr int LatencyMessages = 10000;
-
-struct PtyPair {
-    int master = -1, slave = -1;
-    QString slavePath;
-    PtyPair()
-    {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        slavePath = QString::fromLocal8Bit(name);
-        termios raw{};
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-    }
-    ~PtyPair()
-    {
-        ::close(master);
-        ::close(slave);
-    }
-};
-
-void WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= size_t(n);
-        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
-            std::perror("write");
-            return;
-        }
-    }
-}
-
-// Lines of 63 printable characters and a CR.
-QByteArray TrafficBlock()
-{
-    QByteArray block;
-    for (int line = 0; line < 1024; ++line) {
-        for (int i = 0; i < 63; ++i)
-            block.append(char('!' + (line + i) % 90));
-        block.append('\r');
-    }
-    return block;
-}
-
-struct Figures {
-    double mbPerSecond = 0;
-    double relayCpuMsPerMb = 0, processCpuMsPerMb = 0;
-    double medianUs = 0, p99Us = 0;
-};
-
-// CPU time, user and system, of the calling thread or the whole process.
-double CpuMs(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// Writes `bytes` at one far end and reads them at the other while `runUntil`
-// keeps the relay going on this thread; fills in the CPU time per megabyte.
-double MeasureThroughput(int inFar, int outFar, const std::function<void(std::atomic<bool>&)>& runUntil,
-                         qint64 bytes, Figures& cpu)
-{
-    const QByteArray block = TrafficBlock();
-    std::atomic<bool> done{false};
-    std::atomic<qint64> received{0};
-    const double relayCpu0 = CpuMs(RUSAGE_THREAD), processCpu0 = CpuMs(RUSAGE_SELF);
-    const auto start = Clock::now();
-    Clock::time_point end;
-    std::thread writer([&] {
-        for (qint64 sent = 0; sent < bytes; sent += block.size())
-            WriteAll(inFar, block.constData(), size_t(block.size()));
-    });
-    std::thread reader([&] {
-        std::vector<char> buffer(65536);
-        while (received < bytes) {
-            pollfd p{outFar, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            const ssize_t n = ::read(outFar, buffer.data(), buffer.size());
-            if (n > 0)
-                received += n;
-        }
-        end = Clock::now();
-        done = true;
-    });
-    runUntil(done);
-    const double megabytes = double(bytes) / (1024.0 * 1024.0);
-    cpu.relayCpuMsPerMb = (CpuMs(RUSAGE_THREAD) - relayCpu0) / megabytes;
-    writer.join();
-    reader.join();
-    cpu.processCpuMsPerMb = (CpuMs(RUSAGE_SELF) - processCpu0) / megabytes;
-    const double seconds = std::chrono::duration<double>(end - start).count();
-    return megabytes / seconds;
-}
 
 // One byte at a time: the time from writing it at one far end to reading it
 // at the other.
@@ -181,20 +80,6 @@ void MeasureLatency(int inFar, int outFar, const std::function<void(std::atomic<
     }
 }
 
-// The bare relay: read one pty, write the other, nothing else.
-void BareRelay(int from, int to, std::atomic<bool>& done)
-{
-    std::vector<char> buffer(32767);
-    while (!done) {
-        pollfd p{from, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n > 0)
-            WriteAll(to, buffer.data(), size_t(n));
-    }
-}
-
 // Throughput over `bytes`, and the latency too when `withLatency` is set.
 Figures RunBare(qint64 bytes, bool withLatency)
 {
@@ -206,20 +91,6 @@ Figures RunBare(qint64 bytes, bool withLatency)
     if (withLatency)
         MeasureLatency(dte.master, dce.master, relay, f);
     return f;
-}
-
-// The program's event loop: it sleeps until a port or timer needs it. The
-// tick looks at `done` as often as the bare relay's poll time-out does.
-void RunEventLoop(std::atomic<bool>& done)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done)
-            loop.quit();
-    });
-    tick.start(20);
-    loop.exec();
 }
 
 // The engine between the two pairs with the display at its line limit and,

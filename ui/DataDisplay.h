@@ -1,63 +1,46 @@
 #pragma once
 
-// lbxComms, the data display: a read-only, line-oriented text view. Lines are
-// added, extended and dropped one text block at a time, so the cost of an
-// edit does not grow with the text; the changes of one update are laid out
-// and painted once, when the update ends. A keyword list colours words as
-// they are shown.
+// lbxComms, the data display: the line view the engine writes its lines to.
+// Display-only (no caret, no selection) from program start until the first
+// Stop and again while monitoring. Its keyword list (Keywords(),
+// ApplyKeywords()) is where a highlight theme is put in force; its search
+// (Find) and bulk loading (LoadLines) serve finding text and reviewing
+// capture files. See LineView.h for the rules of each.
 
 #include "engine/DisplaySink.h"
 #include "ui/LineView.h"
 
-#include <QColor>
 #include <QFont>
-#include <QList>
 
 namespace qv {
-
-class KeywordHighlighter;
-
-struct DisplayKeyword {
-    QString word;
-    QColor colour;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-};
 
 class TDataDisplay : public TLineView, public DisplaySink {
     Q_OBJECT
 public:
     explicit TDataDisplay(QWidget* parent = nullptr);
-    ~TDataDisplay() override;
 
     // --- DisplaySink.
-    void AddLine(const QString& text) override;
-    void AppendToLastLine(const QString& text) override;
-    void DeleteFirstLine() override;
-    int Count() const override { return LineCount(); }
-    QString LastLine() const override;
-    void BeginUpdate() override;
+    void AddLine(const QString& text) override { AppendLine(text); }
+    void AppendToLastLine(const QString& text) override { ExtendLastLine(text); }
+    void DeleteFirstLine() override { RemoveFirstLines(1); }
+    int Count() const override { return int(LineCount()); }
+    QString LastLine() const override { return Store().LastLine(); }
+    void BeginUpdate() override { TLineView::BeginUpdate(); }
     void EndUpdate() override;
+    // Keeps the newest line in view while the view follows; the caret goes
+    // to the end of the text unless the user has selected something.
     void ScrollToEnd() override;
-    void SetDisplayOnly(bool on) override;
-    void Clear() override;
+    void SetDisplayOnly(bool on) override { SetInteractive(!on); }
+    void Clear() override { RemoveAllLines(); }
 
-    bool DisplayOnly() const { return m_displayOnly; }
-
-    // Replaces the keyword list and colours the whole text again; an empty
-    // list removes all colouring.
-    void SetKeywords(const QList<DisplayKeyword>& keywords);
+    bool DisplayOnly() const { return !Interactive(); }
 
     // "Courier New" where the system has it, otherwise a fixed-pitch family;
     // 8 points.
     static QFont DefaultFont();
 
 private:
-    int m_updateDepth = 0;
     bool m_scrollPending = false;
-    bool m_displayOnly = false;
-    KeywordHighlighter* m_highlighter = nullptr;
 };
 
 } // namespace qv

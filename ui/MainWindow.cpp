@@ -311,6 +311,8 @@ void TfrmMain::createMenus()
     // Offered on the data display by the right mouse button.
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    m_popupMenu->addActions({m_lbxComms->CopyAction(), m_lbxComms->SelectAllAction()});
+    m_popupMenu->addSeparator();
     m_popupMenu->addActions({a.btnOpenCaptureFile, a.btnCloseCaptureFile});
     m_popupMenu->addSeparator();
     m_popupMenu->addActions({a.btnStartCapture, a.btnStop});

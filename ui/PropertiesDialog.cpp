@@ -13,7 +13,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -188,7 +187,7 @@ bool RunProperties(QWidget* parent, TPropertiesConfig& config, MonitorEngine& en
     return accepted;
 }
 
-void ApplyColours(QPlainTextEdit& dataDisplay, QPlainTextEdit& tracePanel, const TPropertiesConfig& config)
+void ApplyColours(QWidget& dataDisplay, QWidget& tracePanel, const TPropertiesConfig& config)
 {
     QPalette data = dataDisplay.palette();
     data.setColor(QPalette::Base, ColorFromTColor(config.DataBGColor));

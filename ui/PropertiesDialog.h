@@ -15,7 +15,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
-class QPlainTextEdit;
+class QWidget;
 class QPushButton;
 
 namespace qv {
@@ -64,6 +64,6 @@ bool RunProperties(QWidget* parent, TPropertiesConfig& config, MonitorEngine& en
 
 // The three colours given to the data display (background) and the trace
 // panel (text and background).
-void ApplyColours(QPlainTextEdit& dataDisplay, QPlainTextEdit& tracePanel, const TPropertiesConfig& config);
+void ApplyColours(QWidget& dataDisplay, QWidget& tracePanel, const TPropertiesConfig& config);
 
 } // namespace qv

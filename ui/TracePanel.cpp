@@ -2,8 +2,6 @@
 
 #include "ui/DesignFont.h"
 
-#include <QScrollBar>
-
 namespace qv {
 
 TTracePanel::TTracePanel(QWidget* parent)
@@ -19,22 +17,6 @@ QFont TTracePanel::DefaultFont()
     return DesignFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
                        QStringLiteral("DejaVu Sans")},
                       QFont(QStringLiteral("Sans Serif")), QFont::SansSerif);
-}
-
-void TTracePanel::AddLine(const QString& text)
-{
-    AppendLine(text);
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-}
-
-void TTracePanel::DeleteFirstLine()
-{
-    RemoveFirstLine();
-}
-
-void TTracePanel::Clear()
-{
-    RemoveAllLines();
 }
 
 } // namespace qv

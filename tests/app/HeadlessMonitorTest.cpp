@@ -258,6 +258,39 @@ TEST_P(HeadlessSignalStop, FlushesThePartialLineToOutputAndCaptureFile)
 INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalStop, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
+// A burst of lines is handled in few receptions, each written out whole:
+// whenever output arrives it ends at a line end, and every line is out while
+// the link still runs.
+TEST(HeadlessMonitor, BurstArrivesInWholeLinesWhileTheLinkRuns)
+{
+    PtyCable dte, dce;
+    HeadlessRun run;
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "burst.cap", "--port",
+               "7=" + dte.slavePath, "--port", "8=" + dce.slavePath});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+    const qsizetype before = run.Collect().Out.size();
+
+    QByteArray burst;
+    for (int i = 0; i < 300; ++i)
+        burst += "AT+LINE=" + QByteArray::number(i) + "\r";
+    ASSERT_TRUE(dte.Write(burst));
+    EXPECT_EQ(dce.Read(int(burst.size()), WaitMs), burst);
+
+    int partialSeen = 0;
+    const bool allOut = run.WaitForOutput([&partialSeen, before](const QByteArray& out) {
+        if (out.size() > before && !out.endsWith('\n'))
+            ++partialSeen;
+        return out.contains("Rx -> AT+LINE=299<CR>\n");
+    });
+    EXPECT_TRUE(allOut) << run.Collect().Out.right(200).toStdString();
+    EXPECT_EQ(partialSeen, 0) << "output stopped inside a line";
+    EXPECT_EQ(run.Collect().Out.count("Rx -> AT+LINE="), 300);
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Collect().Err.toStdString();
+}
+
 // Without a terminator a line is complete when the next one begins.
 TEST(HeadlessMonitor, PrintsAnUnterminatedLineWhenTheNextLineBegins)
 {

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolBar>
@@ -122,7 +123,9 @@ TEST(MainWindowTest, ToolBarsAndPopupMenuShareTheCommandObjects)
     EXPECT_FALSE(w->CaptureControlBar()->isVisible());
     EXPECT_TRUE(w->SpeedBar()->isVisible());
 
-    const QStringList popup = {"Open capture file ...|Ctrl+O|on|shown|", "Close capture file||on|shown|", "-",
+    // The display's own Copy and Select all come first; Ctrl+A stays Annotate's.
+    const QStringList popup = {"&Copy|Ctrl+C|off|shown|", "Select &all||off|shown|", "-",
+                               "Open capture file ...|Ctrl+O|on|shown|", "Close capture file||on|shown|", "-",
                                "S&tart|Ctrl+S|on|shown|", "Sto&p|Ctrl+Q|off|shown|", "-", "&Clear||on|shown|", "-",
                                "Trace actions|Ctrl+T|on|shown|unchecked", "Annotate ...|Ctrl+A|off|hidden|", "-",
                                "Font ...||on|shown|", "Highlight ...||on|shown|"};

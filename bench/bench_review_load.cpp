@@ -1,0 +1,108 @@
+// Reviewing a large capture file: a 50 MB file of capture lines is loaded
+// into the data display by its bulk loader, as a review does. Prints the
+// seconds taken, the lines per second, and the process's peak memory over
+// the file size (the memory in use before the load is printed too, as the
+// baseline of the same run), then the time of a search through every line.
+// Aim: under 2 s and under 2.5 times the file size. A plain program, run by hand: bench_review_load [megabytes].
+
+#include "ui/DataDisplay.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
+
+namespace {
+
+double PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// Capture records as the program writes them: CR LF, time stamp, direction,
+// 64 characters of data.
+qint64 WriteCaptureFile(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    QByteArray block;
+    qint64 lines = 0;
+    while (file.size() + block.size() < bytes) {
+        block += "\r\n12/12/26 17:42:29.";
+        block += QByteArray::number(100 + lines % 900);
+        block += lines % 2 ? " DCE: Rx -> " : " DTE: Rx -> ";
+        for (int i = 0; i < 60; ++i)
+            block += char('!' + (lines + i) % 90);
+        block += "<CR>";
+        ++lines;
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    return lines;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 50;
+    const QString path = QDir::temp().filePath(QStringLiteral("bench_review_load.cap"));
+    const qint64 records = WriteCaptureFile(path, megabytes * 1024 * 1024);
+    const qint64 size = QFileInfo(path).size();
+
+    qv::TDataDisplay display;
+    display.resize(800, 500);
+    display.show();
+    QCoreApplication::processEvents();
+    const double before = PeakMegabytes();
+
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return 1;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    display.LoadLines(std::move(file), [&loop](bool ok, const QString& error) {
+        if (!ok)
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
+        loop.quit();
+    });
+    loop.exec();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double peak = PeakMegabytes();
+    const double fileMb = double(size) / (1024.0 * 1024.0);
+
+    std::printf("Review load of a %.1f MB capture file (%lld records)\n", fileMb, (long long)records);
+    std::printf("  lines shown: %d\n", display.Count());
+    std::printf("  %.2f s, %.0f lines/s   (aim: under 2 s)\n", seconds, double(display.Count()) / seconds);
+    std::printf("  peak memory %.1f MB = %.2f x the file size   (aim: under 2.5; %.1f MB in use before the load)\n",
+                peak, peak / fileMb, before);
+
+    // A search that finds nothing reads every line once.
+    display.SetDisplayOnly(false);
+    display.SetCaretPosition({0, 0});
+    timer.restart();
+    const bool found = display.Find(QStringLiteral("NO CARRIER"), {true, false, true});
+    std::printf("  search through every line (nothing found: %s): %.2f s\n", found ? "no" : "yes",
+                double(timer.nsecsElapsed()) / 1e9);
+    QFile::remove(path);
+    return 0;
+}
