@@ -152,8 +152,13 @@ void MonitorModeRotation::Rotate()
     {
         const QScopedValueRollback rotating(m_rotating, true);
         EndDataLine();
-        m_capture.CloseCaptureFile();
-        OpenNextFile();
+        const QString folder = EnsureTrailingSlash(m_mode.Path);
+        if (FolderWritable(folder)) {
+            m_capture.CloseCaptureFile();
+            OpenNextFile();
+        } else {
+            CloseInLostFolder(folder);
+        }
     }
     Arm();
 }
@@ -167,13 +172,17 @@ void MonitorModeRotation::EndDataLine()
     m_engine.NonDataLineAdded();
 }
 
+// The file and its companion cannot be finished there; the one report of the
+// lost folder stands for both.
+void MonitorModeRotation::CloseInLostFolder(const QString& folder)
+{
+    m_capture.CloseCaptureFileQuietly();
+    FolderLost(folder);
+}
+
 void MonitorModeRotation::OpenNextFile()
 {
     const QString folder = EnsureTrailingSlash(m_mode.Path);
-    if (!FolderWritable(folder)) {
-        FolderLost(folder);
-        return;
-    }
     const QString name = NextFileName(folder);
     m_usedNames.insert(name);
     // A file that cannot be opened all the same has been reported by the
@@ -218,13 +227,14 @@ void MonitorModeRotation::CheckFolder()
     const QScopedValueRollback rotating(m_rotating, true);
     if (m_engine.CaptureOn() && !QFileInfo::exists(m_capture.CaptureFile().FileName())) {
         EndDataLine();
-        m_capture.CloseCaptureFile();
-        // Only the file was removed: the next one starts at once.
-        if (FolderWritable(folder)) {
-            OpenNextFile();
+        if (!FolderWritable(folder)) {
+            CloseInLostFolder(folder);
             return;
         }
-        FolderLost(folder);
+        // Only the file was removed: the next one starts at once.
+        m_capture.CloseCaptureFile();
+        OpenNextFile();
+        return;
     }
     if (m_folderLost && FolderWritable(folder))
         OpenNextFile();

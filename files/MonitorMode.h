@@ -113,6 +113,7 @@ signals:
 private:
     void Rotate();
     void EndDataLine();
+    void CloseInLostFolder(const QString& folder);
     void OpenNextFile();
     QString NextFileName(const QString& folder);
     void Arm();

@@ -208,7 +208,10 @@ protected:
         ProgramFolder::SetPath(dir.path());
         QDir(dir.path()).mkdir(QStringLiteral("mm"));
         rotation.MonitorMode().Path = Folder();
+        // Both would be message boxes in the window.
         QObject::connect(&rotation, &MonitorModeRotation::unavailableFolder,
+                         [this](const QString& message) { messages << message; });
+        QObject::connect(&rig.capture, &CaptureController::captureError,
                          [this](const QString& message) { messages << message; });
     }
     ~MonitorModeRotationTest() override { ProgramFolder::SetPath(QString()); }
