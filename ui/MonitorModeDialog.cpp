@@ -50,7 +50,21 @@ bool AskToCreate(QWidget* parent, const QString& folder)
 // it back, to be created once the user agrees.
 class TFolderChooser : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    TFolderChooser(QWidget* parent, const QString& caption) : QFileDialog(parent, caption)
+    {
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly);
+        setOption(QFileDialog::DontUseNativeDialog);
+        // The chooser turns its button off for a name that does not exist;
+        // this runs after it and turns the button on again.
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (name && buttons)
+            connect(name, &QLineEdit::textChanged, this, [buttons](const QString& text) {
+                if (QPushButton* choose = buttons->button(QDialogButtonBox::Open); choose && !text.isEmpty())
+                    choose->setEnabled(true);
+            });
+    }
 
     void accept() override
     {
@@ -148,6 +162,8 @@ void TfrmMonitorMode::CheckValues()
 {
     const QString folder = edtDestFolder->text();
     const double interval = DecimalFromText(edtInterval->text()).value_or(0.0);
+    // The prefix only counts with prefix names.
+    edtPrefix->setEnabled(radUsePrefix->isChecked());
     btnOK->setEnabled(!folder.isEmpty() && QFileInfo(folder).isDir()
                       && (radDateTime->isChecked() || !edtPrefix->text().isEmpty())
                       && IsMonitorModeInterval(interval));
@@ -172,9 +188,6 @@ void TfrmMonitorMode::btnBrowseClick()
 QString ChooseMonitorModeFolder(QWidget* parent, const QString& typedFolder)
 {
     TFolderChooser dialog(parent, QStringLiteral("Destination folder"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     // Opens at the typed folder; when it does not exist, at the nearest
     // folder above it that does, with the missing part proposed.
     QString start = QDir::cleanPath(QDir(typedFolder).absolutePath());

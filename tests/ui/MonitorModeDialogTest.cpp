@@ -103,8 +103,10 @@ TEST_F(MonitorModeDialogTest, TheRadioChoiceAloneRerunsTheCheck)
     TfrmMonitorMode dialog;
     dialog.LoadControls(mode);
     EXPECT_FALSE(dialog.btnOK->isEnabled());
+    EXPECT_TRUE(dialog.edtPrefix->isEnabled());
     dialog.radDateTime->setChecked(true);
     EXPECT_TRUE(dialog.btnOK->isEnabled());
+    EXPECT_FALSE(dialog.edtPrefix->isEnabled()) << "the prefix only counts with prefix names";
     dialog.radUsePrefix->setChecked(true);
     EXPECT_FALSE(dialog.btnOK->isEnabled());
 }
