@@ -6,7 +6,6 @@
 #include "files/ProgramFolder.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QMetaObject>
 #include <QScopedValueRollback>
 
@@ -33,7 +32,7 @@ void TMonitorMode::LoadConfig(const TMonitorModeConfig& config, const QString& d
     Path = config.MonitorModePath;
     Prefix = config.MonitorModePrefix;
     UseTime = config.MonitorModeUseTime;
-    const std::optional<double> interval = IntervalFromText(config.MonitorModeInterval, decimalSeparator);
+    const std::optional<double> interval = IniFile::ParseFloat(config.MonitorModeInterval, decimalSeparator);
     Interval = interval && IsMonitorModeInterval(*interval) ? *interval : TMonitorMode().Interval;
 }
 
@@ -42,7 +41,7 @@ TMonitorModeConfig TMonitorMode::Config(const QString& decimalSeparator) const
     TMonitorModeConfig config;
     config.MonitorModePath = Path;
     config.MonitorModePrefix = Prefix;
-    config.MonitorModeInterval = QString::number(Interval, 'g', 15).replace(u'.', decimalSeparator);
+    config.MonitorModeInterval = IniFile::FormatFloat(Interval, decimalSeparator);
     config.MonitorModeUseTime = UseTime;
     return config;
 }
@@ -50,20 +49,6 @@ TMonitorModeConfig TMonitorMode::Config(const QString& decimalSeparator) const
 bool IsMonitorModeInterval(double minutes)
 {
     return minutes > 0.0 && minutes < MaxInterval;
-}
-
-std::optional<double> IntervalFromText(const QString& text, const QString& decimalSeparator)
-{
-    QString t = text.trimmed();
-    if (!decimalSeparator.isEmpty() && decimalSeparator != u'.')
-        t.replace(decimalSeparator, QStringLiteral("."));
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double value = c.toDouble(t, &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 qint64 RotationPeriodMs(double minutes)

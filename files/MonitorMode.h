@@ -28,8 +28,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <optional>
-
 namespace qv {
 
 class CaptureController;
@@ -55,9 +53,6 @@ struct TMonitorMode {
 
 // Monitor mode takes intervals of more than 0 and less than 70000 minutes.
 bool IsMonitorModeInterval(double minutes);
-// A stored interval: a decimal number written with the point or with the
-// user's separator, surrounding blanks ignored.
-std::optional<double> IntervalFromText(const QString& text, const QString& decimalSeparator);
 
 // The timer period of an interval: minutes x 60 x 1000 to the nearest
 // millisecond, an exact half going to the even neighbour. 0 means no further

@@ -8,6 +8,7 @@
 #include "files/MonitorMode.h"
 #include "files/ProgramFolder.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -385,19 +386,6 @@ TEST_F(MonitorModeRotationTest, LongIntervalsArmTheTimerInSeveralRuns)
     EXPECT_FALSE(rotation.tmrMonitorMode().isActive());
 }
 
-// Waits with the event loop running; the folder check runs once a second.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 TEST_F(MonitorModeRotationTest, AFolderThatGoesIsReportedOnceAndTheNextFileStartsWhenItIsBack)
 {
     rotation.MonitorMode().UseTime = false;
@@ -419,7 +407,7 @@ TEST_F(MonitorModeRotationTest, AFolderThatGoesIsReportedOnceAndTheNextFileStart
     EXPECT_EQ(TraceLines().filter(QStringLiteral("Monitor mode cannot write")).size(), 1);
 
     ASSERT_TRUE(QDir().mkpath(Folder()));
-    ASSERT_TRUE(WaitFor([this] { return rig.engine.CaptureOn(); }));
+    ASSERT_TRUE(WaitFor([this] { return rig.engine.CaptureOn(); }, 10000));
     EXPECT_FALSE(rotation.WaitingForFolder());
     EXPECT_EQ(TraceLines().filter(QStringLiteral("Monitor mode writes to the folder")).size(), 1);
     rig.Send({true, "after\r"});
@@ -438,9 +426,9 @@ TEST_F(MonitorModeRotationTest, AFolderRemovedUnderTheOpenFileIsNoticedWithoutWa
     rotation.Start();
     ASSERT_TRUE(rig.engine.CaptureOn());
     ASSERT_TRUE(QDir(Folder()).removeRecursively());
-    ASSERT_TRUE(WaitFor([this] { return !rig.engine.CaptureOn(); }));
+    ASSERT_TRUE(WaitFor([this] { return !rig.engine.CaptureOn(); }, 10000));
     EXPECT_TRUE(rotation.Running());
-    ASSERT_TRUE(WaitFor([this] { return !messages.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([this] { return !messages.isEmpty(); }, 10000));
     EXPECT_EQ(messages.size(), 1);
 }
 
