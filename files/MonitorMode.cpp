@@ -18,6 +18,7 @@ namespace {
 
 constexpr double MaxInterval = 70000.0;
 const QString CaptureSuffix = QStringLiteral(".cap");
+const QString StampFormat = QStringLiteral("yyyyMMddHHmmss");
 
 bool FolderWritable(const QString& folder)
 {
@@ -61,7 +62,7 @@ qint64 RotationPeriodMs(double minutes)
 
 QString DateTimeFileName(const QString& folder, const QDateTime& time)
 {
-    return EnsureTrailingSlash(folder) + time.toString(QStringLiteral("yyyyMMddHHmmss")) + CaptureSuffix;
+    return EnsureTrailingSlash(folder) + time.toString(StampFormat) + CaptureSuffix;
 }
 
 QString PrefixFileName(const QString& folder, const QString& prefix, int counter)
@@ -69,14 +70,14 @@ QString PrefixFileName(const QString& folder, const QString& prefix, int counter
     return EnsureTrailingSlash(folder) + prefix + QString::number(counter).rightJustified(5, u'0') + CaptureSuffix;
 }
 
-QString UnusedFileName(const QString& name, const QSet<QString>& used)
+QString UnusedFileName(const QString& name, const std::function<bool(const QString&)>& taken)
 {
-    if (!used.contains(name))
+    if (!taken(name))
         return name;
     const QString base = name.endsWith(CaptureSuffix) ? name.chopped(CaptureSuffix.size()) : name;
     for (int n = 2;; ++n) {
         const QString candidate = base + u'-' + QString::number(n) + CaptureSuffix;
-        if (!used.contains(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
@@ -169,7 +170,6 @@ void MonitorModeRotation::OpenNextFile()
 {
     const QString folder = EnsureTrailingSlash(m_mode.Path);
     const QString name = NextFileName(folder);
-    m_usedNames.insert(name);
     // A file that cannot be opened all the same has been reported by the
     // capture file; the next rotation tries again.
     m_capture.OpenCaptureFile(name);
@@ -182,10 +182,22 @@ void MonitorModeRotation::OpenNextFile()
 QString MonitorModeRotation::NextFileName(const QString& folder)
 {
     m_mode.StartTime = m_engine.Now();
-    if (m_mode.UseTime)
-        return UnusedFileName(DateTimeFileName(folder, m_mode.StartTime), m_usedNames);
-    ++m_mode.FileCounter;
-    return UnusedFileName(PrefixFileName(folder, m_mode.Prefix, m_mode.FileCounter), m_usedNames);
+    if (!m_mode.UseTime) {
+        // The counter never repeats within a run.
+        ++m_mode.FileCounter;
+        return PrefixFileName(folder, m_mode.Prefix, m_mode.FileCounter);
+    }
+    const QString name = DateTimeFileName(folder, m_mode.StartTime);
+    // Compared as the name shows it, in local time: summer time ending
+    // repeats an hour of names.
+    const QString stamp = m_mode.StartTime.toString(StampFormat);
+    const bool mayRepeat = !m_latestStamp.isEmpty() && stamp <= m_latestStamp;
+    m_latestStamp = std::max(m_latestStamp, stamp);
+    if (!mayRepeat)
+        return name;
+    // A file of that name still there was opened earlier in the run; one
+    // the user has removed since may be opened again.
+    return UnusedFileName(name, [](const QString& candidate) { return QFileInfo::exists(candidate); });
 }
 
 void MonitorModeRotation::Arm()

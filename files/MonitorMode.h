@@ -18,15 +18,20 @@
 // (a trace line, and unavailableFolder for a message box); nothing is captured
 // meanwhile, rotations go on, and the next file is opened as soon as the
 // folder can be written again (checked every second).
+//
+// A name is never opened twice in a run, so no file of the run is emptied or
+// appended to by a later one: a second file within the same second gets "-2"
+// before ".cap", a third "-3".
 
 #include "files/GlobalSettings.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 namespace qv {
 
@@ -64,9 +69,9 @@ QString DateTimeFileName(const QString& folder, const QDateTime& time);
 // folder + prefix + counter padded with "0" to five digits (more digits are
 // written in full) + ".cap".
 QString PrefixFileName(const QString& folder, const QString& prefix, int counter);
-// name itself when unused, else the first of name with "-2", "-3", ...
-// before ".cap" that is unused.
-QString UnusedFileName(const QString& name, const QSet<QString>& used);
+// name itself when not taken, else the first of name with "-2", "-3", ...
+// before ".cap" that is not taken.
+QString UnusedFileName(const QString& name, const std::function<bool(const QString&)>& taken);
 
 class MonitorModeRotation : public QObject {
     Q_OBJECT
@@ -123,7 +128,10 @@ private:
     QTimer m_folderCheck;
     QDeadlineTimer m_deadline;
     qint64 m_periodMs = 0;
-    QSet<QString> m_usedNames;  // every name opened in this run
+    // The latest "yyyymmddhhnnss" of a name opened in this run: a name not
+    // after it may have been opened already (the same second, or the clock
+    // set back, as at the end of summer time).
+    QString m_latestStamp;
     bool m_running = false;
     bool m_rotating = false;    // the capture file closes and opens for us
     bool m_folderLost = false;

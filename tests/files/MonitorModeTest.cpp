@@ -63,7 +63,7 @@ TEST(MonitorModeNames, ANameIsNeverUsedTwiceInARun)
     const QString name = QStringLiteral("/d/20040315143005.cap");
     QStringList given;
     for (int i = 0; i < 3; ++i) {
-        given << UnusedFileName(name, used);
+        given << UnusedFileName(name, [&used](const QString& candidate) { return used.contains(candidate); });
         used.insert(given.last());
     }
     EXPECT_EQ(given, QStringList({"/d/20040315143005.cap", "/d/20040315143005-2.cap", "/d/20040315143005-3.cap"}));
@@ -148,10 +148,11 @@ struct Rig {
     FakeSerialPort* dce = new FakeSerialPort;
     MonitorEngine engine{std::unique_ptr<SerialPort>(dte), std::unique_ptr<SerialPort>(dce)};
     CaptureController capture{engine};
+    QDateTime now{QDate(2003, 12, 10), QTime(14, 5, 33, 123)};
 
     Rig()
     {
-        engine.SetClock([] { return QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 123)); });
+        engine.SetClock([this] { return now; });
         engine.SetTimeStampStyle(TimeStampStyle{});
         dte->SetPortNum(1);
         dce->SetPortNum(2);
@@ -345,6 +346,25 @@ TEST_F(MonitorModeRotationTest, TheNextRunReusesTheFirstNameByAppendToFile)
         rig.capture.CloseCaptureFile();
         EXPECT_EQ(ReadBytes(first), append ? QByteArray("\r\nold") : QByteArray()) << "append " << append;
     }
+}
+
+TEST_F(MonitorModeRotationTest, TheClockSetBackNeverReopensAFileOfTheRunButAnOlderFileIsReused)
+{
+    WriteBytes(FileIn(QStringLiteral("20031210150000.cap")), "\r\nold");   // left by an earlier run
+    rig.engine.CaptureSettings().AppendToFile = true;
+    rotation.Start();                                               // 14:05:33
+    rig.now = QDateTime(QDate(2003, 12, 10), QTime(15, 0, 0));
+    rotation.tmrMonitorModeTimer();
+    rig.now = QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 500));  // set back an hour
+    rotation.tmrMonitorModeTimer();
+    rig.now = QDateTime(QDate(2003, 12, 10), QTime(14, 5, 34));
+    rotation.tmrMonitorModeTimer();
+    rig.capture.CloseCaptureFile();
+
+    EXPECT_EQ(CaptureFiles(), QStringList({"20031210140533-2.cap", "20031210140533.cap", "20031210140534.cap",
+                                           "20031210150000.cap"}));
+    EXPECT_EQ(ReadBytes(FileIn(QStringLiteral("20031210150000.cap"))), QByteArray("\r\nold"))
+        << "a file of an earlier run is appended to as the settings say";
 }
 
 TEST_F(MonitorModeRotationTest, EveryCloseOutsideARotationEndsMonitorMode)
