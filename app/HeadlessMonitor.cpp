@@ -8,6 +8,7 @@
 #include "engine/TopLevelError.h"
 #include "files/CaptureController.h"
 #include "files/GlobalSettings.h"
+#include "files/MonitorMode.h"
 #include "files/ProjectSession.h"
 
 #include <QFileInfo>
@@ -32,7 +33,9 @@ HeadlessMonitor::HeadlessMonitor(HeadlessOptions options, QObject* parent)
 HeadlessMonitor::~HeadlessMonitor()
 {
     SetTopLevelErrorHandler(nullptr);
-    // The capture controller empties the engine's hooks as it goes.
+    // Monitor mode empties the capture file's timer hook, and the capture
+    // controller the engine's hooks, as they go.
+    m_monitorMode.reset();
     m_capture.reset();
     m_engine.reset();
     PortMap::instance().clearOverrides();
@@ -91,6 +94,7 @@ void HeadlessMonitor::LoadSettings()
     TMonitorState& state = m_engine->State();
     const IniFile config = ConfigIniForReading();
     LoadConfigIntoState(config, state);
+    m_monitorModeConfig = LoadMonitorModeConfig(config);
     LoadPortMap(config, PortMap::instance());
     for (auto it = m_options.PortDevices.constBegin(); it != m_options.PortDevices.constEnd(); ++it)
         PortMap::instance().setOverride(it.key(), it.value());
@@ -106,10 +110,31 @@ void HeadlessMonitor::LoadSettings()
 
 bool HeadlessMonitor::OpenCapture()
 {
+    if (!m_options.MonitorModeFolder.isEmpty())
+        return StartMonitorMode();
     if (m_options.CaptureFile.isEmpty())
         return true;
     // A file that cannot be opened has been reported on the trace.
     m_capture->OpenCaptureFile(m_options.CaptureFile);
+    return m_engine->CaptureOn();
+}
+
+// The interval comes from CONFIG.INI unless given; names are by date and
+// time unless a prefix is given. The first file opens before the ports do,
+// so it starts with their capture headers.
+bool HeadlessMonitor::StartMonitorMode()
+{
+    m_monitorMode = std::make_unique<MonitorModeRotation>(*m_engine, *m_capture);
+    TMonitorMode& mode = m_monitorMode->MonitorMode();
+    mode.LoadConfig(m_monitorModeConfig);
+    mode.Path = m_options.MonitorModeFolder;
+    mode.UseTime = m_options.MonitorModePrefix.isEmpty();
+    if (!mode.UseTime)
+        mode.Prefix = m_options.MonitorModePrefix;
+    if (m_options.MonitorModeInterval)
+        mode.Interval = *m_options.MonitorModeInterval;
+    // A first file that cannot be opened has been reported on the trace.
+    m_monitorMode->Start();
     return m_engine->CaptureOn();
 }
 
@@ -218,6 +243,14 @@ int RunHeadless(const QStringList& arguments)
     const QString& project = commandLine.options.ProjectFile;
     if (!project.isEmpty() && !QFileInfo(project).isFile()) {
         std::fprintf(stderr, "Project file %s does not exist.\n\n%s", project.toLocal8Bit().constData(),
+                     HeadlessUsage().toLocal8Bit().constData());
+        return ExitBadArguments;
+    }
+    // A monitor-mode folder is chosen among existing folders, as the dialog
+    // does.
+    const QString& folder = commandLine.options.MonitorModeFolder;
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "Folder %s does not exist.\n\n%s", folder.toLocal8Bit().constData(),
                      HeadlessUsage().toLocal8Bit().constData());
         return ExitBadArguments;
     }

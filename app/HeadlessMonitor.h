@@ -7,6 +7,7 @@
 
 #include "app/HeadlessOptions.h"
 #include "app/PrintingSinks.h"
+#include "files/GlobalSettings.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -19,6 +20,7 @@ namespace qv {
 
 class CaptureController;
 class MonitorEngine;
+class MonitorModeRotation;
 
 inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFailure = 1;       // a port or the capture file failed
@@ -38,6 +40,7 @@ public:
 private:
     void LoadSettings();
     bool OpenCapture();
+    bool StartMonitorMode();
     bool Start();
     void ScheduleLineCheck();
     void PrintCompletedLine();
@@ -53,6 +56,8 @@ private:
     PrintingTraceSink m_trace;
     std::unique_ptr<MonitorEngine> m_engine;
     std::unique_ptr<CaptureController> m_capture;
+    TMonitorModeConfig m_monitorModeConfig;
+    std::unique_ptr<MonitorModeRotation> m_monitorMode;
     QEventLoop m_loop;
     bool m_lineCheckScheduled = false;
     bool m_stopping = false;

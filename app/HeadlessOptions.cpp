@@ -1,5 +1,7 @@
 #include "app/HeadlessOptions.h"
 
+#include "files/MonitorMode.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QLocale>
@@ -21,6 +23,18 @@ struct Options {
                                QStringLiteral("Capture to FILE; \"AppendToFile\" decides between appending and "
                                               "overwriting."),
                                QStringLiteral("FILE")};
+    QCommandLineOption monitorMode{QStringLiteral("monitor-mode"),
+                                   QStringLiteral("Capture into the folder DIR, a new file at each interval, named "
+                                                  "by date and time (yyyymmddhhnnss.cap)."),
+                                   QStringLiteral("DIR")};
+    QCommandLineOption interval{QStringLiteral("interval"),
+                                QStringLiteral("With --monitor-mode: minutes between new files, a decimal number "
+                                               "below 70000; default \"MonitorModeInterval\" of CONFIG.INI."),
+                                QStringLiteral("MINUTES")};
+    QCommandLineOption prefix{QStringLiteral("prefix"),
+                              QStringLiteral("With --monitor-mode: name the files P00001.cap, P00002.cap, ... "
+                                             "instead."),
+                              QStringLiteral("P")};
     QCommandLineOption port{QStringLiteral("port"),
                             QStringLiteral("For this run, port number N opens the device PATH (a serial device, a "
                                            "pseudo-terminal or a link to one). Repeatable."),
@@ -38,7 +52,7 @@ struct Options {
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({headless, project, capture, port, seconds, detect, help, version});
+        parser.addOptions({headless, project, capture, monitorMode, interval, prefix, port, seconds, detect, help, version});
     }
 };
 
@@ -74,6 +88,38 @@ std::optional<int> ParseSeconds(const QString& text)
     if (ms < 1.0 || ms > double(INT_MAX))
         return std::nullopt;
     return int(ms);
+}
+
+// --monitor-mode and its companions; returns what is wrong, if anything.
+QString ParseMonitorMode(const QCommandLineParser& parser, const Options& options, HeadlessOptions& run)
+{
+    if (!parser.isSet(options.monitorMode)) {
+        for (const QCommandLineOption* option : {&options.interval, &options.prefix})
+            if (parser.isSet(*option))
+                return QStringLiteral("--%1 goes with --monitor-mode.").arg(option->names().first());
+        return {};
+    }
+    if (parser.isSet(options.capture))
+        return QStringLiteral("--capture and --monitor-mode cannot be used together.");
+    run.MonitorModeFolder = parser.value(options.monitorMode);
+    if (run.MonitorModeFolder.isEmpty())
+        return QStringLiteral("--monitor-mode needs a folder.");
+    if (parser.isSet(options.interval)) {
+        bool ok = false;
+        const double minutes = QLocale::c().toDouble(parser.value(options.interval), &ok);
+        if (!ok || !IsMonitorModeInterval(minutes))
+            return QStringLiteral("Bad --interval value \"%1\": expected a number of minutes greater than 0 "
+                                  "and less than 70000.")
+                .arg(parser.value(options.interval));
+        run.MonitorModeInterval = minutes;
+    }
+    if (parser.isSet(options.prefix)) {
+        run.MonitorModePrefix = parser.value(options.prefix);
+        if (run.MonitorModePrefix.isEmpty() || run.MonitorModePrefix.contains(u'/'))
+            return QStringLiteral("Bad --prefix value \"%1\": expected the start of a file name, without \"/\".")
+                .arg(run.MonitorModePrefix);
+    }
+    return {};
 }
 
 } // namespace
@@ -114,7 +160,8 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
 
     HeadlessOptions& run = result.options;
     for (const QString& name : {options.project.names().first(), options.capture.names().first(),
-                                options.seconds.names().first()})
+                                options.monitorMode.names().first(), options.interval.names().first(),
+                                options.prefix.names().first(), options.seconds.names().first()})
         if (parser.values(name).size() > 1)
             return Bad(QStringLiteral("--%1 is given more than once.").arg(name));
     run.ProjectFile = parser.value(options.project);
@@ -123,6 +170,9 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
         return Bad(QStringLiteral("--project needs a file name."));
     if (parser.isSet(options.capture) && run.CaptureFile.isEmpty())
         return Bad(QStringLiteral("--capture needs a file name."));
+
+    if (const QString error = ParseMonitorMode(parser, options, run); !error.isEmpty())
+        return Bad(error);
 
     for (const QString& value : parser.values(options.port)) {
         int portNum = 0;
@@ -170,8 +220,10 @@ QString HeadlessUsage()
     // The parser names the program by its file name; the command is fixed.
     const qsizetype end = help.indexOf(QLatin1Char('\n'));
     help.replace(0, end,
-                 QStringLiteral("Usage: quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]... "
-                                "[--seconds S]\n       quorvane --detect N [--port N=PATH]...\n"
+                 QStringLiteral("Usage: quorvane --headless [--project FILE]\n"
+                                "           [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]\n"
+                                "           [--port N=PATH]... [--seconds S]\n"
+                                "       quorvane --detect N [--port N=PATH]...\n"
                                 "       quorvane --help | --version"));
     return help;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The command line of the headless front end:
-//   quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]...
-//            [--seconds S]
+//   quorvane --headless [--project FILE]
+//            [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]
+//            [--port N=PATH]... [--seconds S]
 //   quorvane --detect N [--port N=PATH]...
 // plus --help and --version.
 
@@ -17,6 +18,9 @@ namespace qv {
 struct HeadlessOptions {
     QString ProjectFile;            // empty: the last-used configuration of CONFIG.INI
     QString CaptureFile;            // empty: capture as the settings say
+    QString MonitorModeFolder;      // not empty: monitor mode into this folder
+    std::optional<double> MonitorModeInterval;  // minutes; none: from CONFIG.INI
+    QString MonitorModePrefix;      // not empty: prefix names, else date and time
     QMap<int, QString> PortDevices; // port number -> device path, for this run
     std::optional<int> RunMilliseconds;
     int DetectPort = 0;             // --detect: the port whose line settings are searched

@@ -67,6 +67,9 @@ public:
     void OpenCaptureFile(const QString& name);
     // "Close capture file"; also run by Stop and whatever replaces the file.
     void CloseCaptureFile();
+    // The same, handing the failures back instead of reporting them: monitor
+    // mode tells of a lost folder once, for the file and its companion alike.
+    QStringList CloseCaptureFileQuietly() { return Close(); }
     // The header block of an open port, to the display and the file, while
     // capture is on.
     void WriteCaptureHeader(SerialPort& port);

@@ -243,7 +243,7 @@ double IniFile::ReadFloat(const QString& section, const QString& key, double def
     const auto text = FindValue(section, key);
     if (!text)
         return defaultValue;
-    return ParseFloat(*text).value_or(defaultValue);
+    return ParseFloat(*text, m_decimalSeparator).value_or(defaultValue);
 }
 
 std::optional<int> IniFile::ParseInteger(const QString& text)
@@ -279,12 +279,11 @@ std::optional<int> IniFile::ParseInteger(const QString& text)
     return hex ? int(quint32(value)) : int(value);
 }
 
-std::optional<double> IniFile::ParseFloat(const QString& text) const
+std::optional<double> IniFile::ParseFloat(const QString& text, const QString& decimalSeparator)
 {
-    // The user's separator and the point are both taken.
     QString t = text.trimmed();
-    if (m_decimalSeparator != u'.')
-        t.replace(m_decimalSeparator, QStringLiteral("."));
+    if (!decimalSeparator.isEmpty() && decimalSeparator != u'.')
+        t.replace(decimalSeparator, QStringLiteral("."));
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
@@ -294,10 +293,10 @@ std::optional<double> IniFile::ParseFloat(const QString& text) const
     return value;
 }
 
-QString IniFile::FormatFloat(double value) const
+QString IniFile::FormatFloat(double value, const QString& decimalSeparator)
 {
     QString text = QString::number(value, 'g', 15);
-    text.replace(u'.', m_decimalSeparator);
+    text.replace(u'.', decimalSeparator);
     return text;
 }
 
@@ -331,7 +330,7 @@ void IniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 void IniFile::WriteFloat(const QString& section, const QString& key, double value)
 {
-    WriteString(section, key, FormatFloat(value));
+    WriteString(section, key, FormatFloat(value, m_decimalSeparator));
 }
 
 void IniFile::DeleteKey(const QString& section, const QString& key)

@@ -74,15 +74,18 @@ public:
     // "0.100000001490116".
     void WriteFloat(const QString& section, const QString& key, double value);
     void DeleteKey(const QString& section, const QString& key);
+
+    // The float rules of ReadFloat and WriteFloat, for values kept as text:
+    // the user's separator and the point are both read.
+    static std::optional<double> ParseFloat(const QString& text, const QString& decimalSeparator);
+    static QString FormatFloat(double value, const QString& decimalSeparator);
     void EraseSection(const QString& section);
 
 private:
     friend class IniFileUpdate;
 
-    // The value rules of ReadInteger, ReadFloat and WriteFloat.
+    // The value rules of ReadInteger.
     static std::optional<int> ParseInteger(const QString& text);
-    std::optional<double> ParseFloat(const QString& text) const;
-    QString FormatFloat(double value) const;
 
     struct SectionRange {
         qsizetype header; // index of the "[name]" line

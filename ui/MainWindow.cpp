@@ -2,6 +2,7 @@
 
 #include "engine/TermiosSerialPort.h"
 #include "files/CaptureController.h"
+#include "files/MonitorMode.h"
 #include "files/ProjectFile.h"
 #include "engine/TopLevelError.h"
 #include "ui/Application.h"
@@ -11,6 +12,7 @@
 #include "ui/DockPanels.h"
 #include "ui/LineStatesPanel.h"
 #include "ui/MessagePresenter.h"
+#include "ui/MonitorModeDialog.h"
 #include "ui/SendPanel.h"
 #include "ui/TracePanel.h"
 
@@ -77,6 +79,7 @@ TfrmMain::TfrmMain(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> 
     : QMainWindow(parent)
     , m_engine(std::make_unique<MonitorEngine>(std::move(dte), std::move(dce)))
     , m_capture(std::make_unique<CaptureController>(*m_engine))
+    , m_monitorMode(std::make_unique<MonitorModeRotation>(*m_engine, *m_capture))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(InitialWindowTitle());
@@ -110,8 +113,8 @@ TfrmMain::~TfrmMain()
 
 // The operations the engine asks of the window. The capture controller has
 // filled the capture-file hooks (OpenCaptureFileCommand, CloseCaptureFile,
-// WriteCaptureHeader, AppendCaptureText); the settings files and the
-// monitor-mode settings fill LoadMonitorMode, LoadGlobalSettings,
+// WriteCaptureHeader, AppendCaptureText); monitor mode fills
+// LoadMonitorMode, and the settings files LoadGlobalSettings,
 // LoadConfiguration and SaveConfiguration.
 void TfrmMain::installHooks()
 {
@@ -127,7 +130,14 @@ void TfrmMain::installHooks()
     connect(m_capture.get(), &CaptureController::captureError, this,
             [this](const QString& message) { ShowMessage(this, message); });
 
+    connect(m_monitorMode.get(), &MonitorModeRotation::unavailableFolder, this,
+            [this](const QString& message) { ShowMessage(this, message); });
+    m_commandHooks.mniMonitorModeClick = [this] { RunMonitorMode(this, *m_monitorMode); };
+
     EngineHooks& hooks = m_engine->Hooks();
+    hooks.LoadMonitorMode = [this] {
+        m_monitorMode->MonitorMode().LoadConfig(LoadMonitorModeConfig(ConfigIniForReading()));
+    };
     hooks.ShowSendPanel = [this](bool show) { ShowSendPanel(show); };
     hooks.ShowCaptureState = [this](const QString& text) { SetCaptureStatePanel(text); };
     hooks.ShowDeviceParameters = [this](SerialPort& dte, SerialPort& dce, TCaptureSettings& settings) {
@@ -594,7 +604,7 @@ void TfrmMain::btnOptionsClick()
 void TfrmMain::mniFileClick()
 {
     m_actions.btnOpenCaptureFile->setEnabled(m_capture->OpenCaptureFileEnabled());
-    m_actions.btnCloseCaptureFile->setEnabled(m_capture->CloseCaptureFileEnabled());
+    m_actions.btnCloseCaptureFile->setEnabled(m_capture->CloseCaptureFileEnabled() || m_monitorMode->Running());
     CallHook(m_commandHooks.mniFileClick);
 }
 

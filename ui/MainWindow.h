@@ -22,6 +22,7 @@ class QToolBar;
 namespace qv {
 
 class CaptureController;
+class MonitorModeRotation;
 class SerialPort;
 class TDataDisplay;
 class TDockEdgeStrip;
@@ -130,6 +131,8 @@ public:
     // The capture file with its commands, the recent-files list and the
     // texts that show the capture state.
     CaptureController& Capture() { return *m_capture; }
+    // Monitor mode: its settings, timer and rotations.
+    MonitorModeRotation& MonitorMode() { return *m_monitorMode; }
     const TMainActions& Actions() const { return m_actions; }
     TMainWindowHooks& CommandHooks() { return m_commandHooks; }
 
@@ -178,7 +181,7 @@ public:
     void btnOptionsClick();
     void btnCaptureClick();
     // "&File" opens: "Open capture file ..." while capture is off, "Close
-    // capture file" while it is on.
+    // capture file" while it is on or monitor mode runs (which it ends).
     void mniFileClick();
 
     void ShowSendPanel(bool show);
@@ -206,6 +209,8 @@ private:
     std::unique_ptr<MonitorEngine> m_engine;
     // Goes before the engine whose hooks it fills.
     std::unique_ptr<CaptureController> m_capture;
+    // Goes before the capture controller whose timer hook it fills.
+    std::unique_ptr<MonitorModeRotation> m_monitorMode;
     TMainActions m_actions;
     TMainWindowHooks m_commandHooks;
     bool m_shown = false;

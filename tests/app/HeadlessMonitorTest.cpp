@@ -382,6 +382,63 @@ TEST(HeadlessMonitor, RunsTheLastUsedConfigurationForitsSecondsAndNeverWritesCon
                     .endsWith("\r\n#.### DTE: Rx -> hi<1>\r\n#.### DCE: Rx -> no"));
 }
 
+// --- Monitor mode ------------------------------------------------------------
+
+// The received data of capture files in order: each DTE data line's text
+// after "Rx -> ", so that a line split by a rotation reads as one.
+QByteArray DteData(const QStringList& files)
+{
+    static const QRegularExpression dataLine(QStringLiteral("^.* DTE: Rx -> (.*)$"));
+    QByteArray data;
+    for (const QString& file : files)
+        for (const QString& line : QString::fromLatin1(ReadBytes(file)).split(QStringLiteral("\r\n")))
+            if (const QRegularExpressionMatch match = dataLine.match(line); match.hasMatch())
+                data += match.captured(1).toLatin1();
+    return data;
+}
+
+TEST(HeadlessMonitor, MonitorModeRotatesTheFilesWhileTheTrafficFlowsAndLosesNothing)
+{
+    PtyCable dte, dce;
+    HeadlessRun run;
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
+    ASSERT_TRUE(QDir().mkpath(run.Path(QStringLiteral("caps"))));
+    run.Start({"--headless", "--project", "exchange.ccf", "--monitor-mode", "caps", "--interval", "0.005",
+               "--prefix", "part", "--port", "7=" + dte.slavePath, "--port", "8=" + dce.slavePath});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+
+    // Lines in two halves, so that rotations (every 300 ms) fall inside
+    // lines as well as between them.
+    const QDir caps(run.Path(QStringLiteral("caps")));
+    const auto files = [&caps] { return caps.entryList({QStringLiteral("*.cap")}, QDir::Files, QDir::Name); };
+    QByteArray sent;
+    const QDeadlineTimer deadline(WaitMs);
+    for (int i = 0; (files().size() < 4 || i < 20) && !deadline.hasExpired(); ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + '\r';
+        for (const QByteArray& half : {line.left(4), line.mid(4)}) {
+            ASSERT_TRUE(dte.Write(half));
+            ASSERT_EQ(dce.Read(half.size(), WaitMs), half) << "forwarding goes on";
+            sent += half;
+        }
+    }
+    run.Signal(SIGINT);
+    ASSERT_EQ(run.Finish(), 0) << run.Collect().Err.toStdString();
+
+    const QStringList names = files();
+    ASSERT_GE(names.size(), 4);
+    QStringList paths;
+    for (int n = 1; n <= names.size(); ++n) {
+        const QString name = QStringLiteral("part%1.cap").arg(n, 5, 10, QLatin1Char('0'));
+        ASSERT_EQ(names[n - 1], name);
+        paths << caps.filePath(name);
+        EXPECT_TRUE(ReadBytes(paths.last()).startsWith("\r\n*************************************\r\n* Comms setting : DTE"))
+            << name.toStdString() << ": each file starts with the headers of the open ports";
+        EXPECT_EQ(ReadBytes(caps.filePath(QStringLiteral("part%1.cfg").arg(n, 5, 10, QLatin1Char('0')))),
+                  EmptyCompanion);
+    }
+    EXPECT_EQ(DteData(paths), sent.replace("\r", "<CR>"));
+}
+
 // --- Failures --------------------------------------------------------------
 
 TEST(HeadlessMonitor, APortThatCannotBeOpenedGivesItsMessageAndStatusOne)
@@ -458,7 +515,17 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringList{"--detect", "COM3"},
                       QStringList{"--detect", "3", "--detect", "4"},
                       QStringList{"--detect", "3", "--capture", "c.cap"},
-                      QStringList{"--detect", "3", "--headless"}));
+                      QStringList{"--detect", "3", "--headless"},
+                      QStringList{"--headless", "--capture", "c.cap", "--monitor-mode", "."},
+                      QStringList{"--headless", "--interval", "5"},
+                      QStringList{"--headless", "--prefix", "p"},
+                      QStringList{"--headless", "--monitor-mode", ".", "--interval", "70000"},
+                      QStringList{"--headless", "--monitor-mode", ".", "--interval", "0"},
+                      QStringList{"--headless", "--monitor-mode", ".", "--interval", "1,5"},
+                      QStringList{"--headless", "--monitor-mode", ".", "--prefix", ""},
+                      QStringList{"--headless", "--monitor-mode", ".", "--prefix", "a/b"},
+                      QStringList{"--headless", "--monitor-mode", ""},
+                      QStringList{"--headless", "--monitor-mode", "no-such-folder"}));
 
 // --- Finding line settings ----------------------------------------------------
 

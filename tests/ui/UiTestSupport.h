@@ -5,11 +5,11 @@
 // working a modal dialog once it is up.
 
 #include "engine/FakeSerialPort.h"
+#include "tests/support/WaitFor.h"
 #include "ui/MainWindow.h"
 #include "ui/MessagePresenter.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -18,20 +18,6 @@
 #include <memory>
 
 namespace qv::test {
-
-// Keeps the event loop running until done() holds or timeoutMs passes.
-template <typename Done>
-bool WaitFor(Done done, int timeoutMs = 5000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Runs action on the modal dialog of type T once it is up; call it before
 // the code that runs the dialog.
