@@ -1,5 +1,6 @@
 #include "app/HeadlessMonitor.h"
 
+#include "app/PortListing.h"
 #include "app/TerminationSignals.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
@@ -194,6 +195,8 @@ int RunHeadless(const QStringList& arguments)
         std::fprintf(stderr, "%s\n\n%s", commandLine.error.toLocal8Bit().constData(),
                      HeadlessUsage().toLocal8Bit().constData());
         return ExitBadArguments;
+    case HeadlessCommandLine::Action::ListPorts:
+        return RunListPorts();
     case HeadlessCommandLine::Action::Run:
         break;
     }

@@ -28,12 +28,16 @@ struct Options {
     QCommandLineOption seconds{QStringLiteral("seconds"),
                                QStringLiteral("Stop after S seconds; otherwise run until SIGINT or SIGTERM."),
                                QStringLiteral("S")};
+    QCommandLineOption listPorts{QStringLiteral("list-ports"),
+                                 QStringLiteral("List the serial ports: port name (COM<n>, numbered through the "
+                                                "[Ports] section of CONFIG.INI), device and description, one a "
+                                                "line.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the program's version.")};
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({headless, project, capture, port, seconds, help, version});
+        parser.addOptions({headless, project, capture, port, seconds, listPorts, help, version});
     }
 };
 
@@ -93,6 +97,12 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
         result.action = HeadlessCommandLine::Action::ShowVersion;
         return result;
     }
+    if (parser.isSet(options.listPorts)) {
+        if (parser.optionNames().size() > 1)
+            return Bad(QStringLiteral("--list-ports takes no other options."));
+        result.action = HeadlessCommandLine::Action::ListPorts;
+        return result;
+    }
     if (!parser.isSet(options.headless))
         return Bad(QStringLiteral("The options are those of --headless, which is missing."));
 
@@ -132,7 +142,7 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
 bool IsHeadlessCommandLine(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char* option : {"--headless", "--help", "--version"})
+        for (const char* option : {"--headless", "--list-ports", "--help", "--version"})
             if (std::strcmp(argv[i], option) == 0)
                 return true;
     return false;
@@ -151,7 +161,7 @@ QString HeadlessUsage()
     const qsizetype end = help.indexOf(QLatin1Char('\n'));
     help.replace(0, end,
                  QStringLiteral("Usage: quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]... "
-                                "[--seconds S]\n       quorvane --help | --version"));
+                                "[--seconds S]\n       quorvane --list-ports\n       quorvane --help | --version"));
     return help;
 }
 

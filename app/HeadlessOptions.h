@@ -3,6 +3,7 @@
 // The command line of the headless front end:
 //   quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]...
 //            [--seconds S]
+//   quorvane --list-ports
 // plus --help and --version.
 
 #include <QMap>
@@ -21,7 +22,7 @@ struct HeadlessOptions {
 };
 
 struct HeadlessCommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, BadArguments };
+    enum class Action { Run, ListPorts, ShowHelp, ShowVersion, BadArguments };
 
     Action action = Action::BadArguments;
     HeadlessOptions options;
@@ -32,7 +33,7 @@ struct HeadlessCommandLine {
 HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments);
 
 // Whether the command line asks for the headless front end rather than the
-// window: it names --headless, --help or --version.
+// window: it names --headless, --list-ports, --help or --version.
 bool IsHeadlessCommandLine(int argc, const char* const* argv);
 
 // The text of --help; also follows the error of a bad command line.

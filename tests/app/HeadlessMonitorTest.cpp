@@ -376,7 +376,21 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringList{"--headless", "--bogus"},
                       QStringList{"--headless", "stray"},
                       QStringList{"--headless", "--capture"},
-                      QStringList{"--headless", "--project", "missing.ccf"}));
+                      QStringList{"--headless", "--project", "missing.ccf"},
+                      QStringList{"--list-ports", "--headless"},
+                      QStringList{"--list-ports", "--seconds", "1"}));
+
+TEST(HeadlessMonitor, ListPortsPrintsOneLinePerPortOrSaysThereAreNone)
+{
+    HeadlessRun run;
+    EXPECT_EQ(run.Execute({"--list-ports"}), 0);
+    const QByteArray out = run.Collect().Out;
+    // The ports of the machine the test runs on: none, or a line for each.
+    static const QRegularExpression line(QStringLiteral("^(COM\\d+\t/dev/\\S+\t[^\t\n]*\n)+$"));
+    EXPECT_TRUE(out == "No serial ports found\n" || line.match(QString::fromLocal8Bit(out)).hasMatch())
+        << out.toStdString();
+    EXPECT_EQ(run.Collect().Err, QByteArray());
+}
 
 TEST(HeadlessMonitor, HelpAndVersionGoToStandardOutput)
 {
