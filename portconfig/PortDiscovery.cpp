@@ -117,6 +117,14 @@ QList<TListedPort> DiscoverSerialPorts(const PortDiscovery& discovery, QString* 
     return ports;
 }
 
+QList<TListedPort> BuiltInPorts()
+{
+    QList<TListedPort> ports;
+    for (int portNum = 1; portNum <= 8; ++portNum)
+        ports.append({PortMap::portName(portNum), {PortMap::instance().devicePath(portNum), {}, {}, {}}});
+    return ports;
+}
+
 int PortNumberFromName(const QString& name)
 {
     if (!name.toUpper().startsWith(QLatin1String("COM")))

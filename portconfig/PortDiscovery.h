@@ -89,6 +89,10 @@ QList<TListedPort> ListSerialPorts(const PortDiscovery& discovery, PortMap& map,
 // in writeError (the numbers stay valid for this run).
 QList<TListedPort> DiscoverSerialPorts(const PortDiscovery& discovery, QString* writeError = nullptr);
 
+// What port lists offer without discovery: "COM1" to "COM8", each with the
+// device the port map gives it.
+QList<TListedPort> BuiltInPorts();
+
 // The port number of a listed name: 1 unless the name, in upper case, starts
 // with "COM"; otherwise the rest as a whole number ("com7" gives 7). Throws
 // EConvertError ("'<rest>' is not a valid integer value") when the rest is

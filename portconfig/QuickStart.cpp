@@ -1,18 +1,11 @@
 #include "portconfig/QuickStart.h"
 
-#include "engine/PortMap.h"
 #include "portconfig/NumberText.h"
 
 #include <algorithm>
 #include <cfloat>
 
 namespace qv {
-namespace {
-
-constexpr int SuggestedPorts = 8;
-
-} // namespace
-
 QString TQuickStartForm::PageTitle(int page)
 {
     static const QStringList titles{"Welcome", "Comms settings", "Capture settings", "Interaction", "Finish"};
@@ -35,10 +28,8 @@ QString TQuickStartForm::PageSubtitle(int page)
 }
 
 TQuickStartForm::TQuickStartForm(TCaptureSettings& settings, const QLocale& locale)
-    : m_settings(settings), m_locale(locale)
+    : Ports(BuiltInPorts()), m_settings(settings), m_locale(locale)
 {
-    for (int portNum = 1; portNum <= SuggestedPorts; ++portNum)
-        Ports.append({PortMap::portName(portNum), {PortMap::instance().devicePath(portNum), {}, {}, {}}});
 }
 
 QString TQuickStartForm::FormShow(const QString& connectionsFile, const PortDiscovery& discovery)
