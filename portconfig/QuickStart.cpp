@@ -86,7 +86,9 @@ void TQuickStartForm::PortChange()
 
 void TQuickStartForm::CheckPortConflict()
 {
-    const auto shown = [this](int index) { return index >= 0 && index < Ports.size() ? Ports[index].Text() : QString(); };
+    const auto shown = [this](int index) {
+        return index >= 0 && index < Ports.size() ? Ports[index].Text() : QString();
+    };
     const bool conflict = UsesTwoPorts() && shown(DTEPort) == shown(DCEPort);
     CommsNavigationEnabled = !conflict;
     RouteMapAllowed = !conflict;

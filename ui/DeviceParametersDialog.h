@@ -4,11 +4,9 @@
 // form, bound to its form model.
 
 #include "portconfig/DeviceParameters.h"
+#include "ui/FormBinding.h"
 
 #include <QDialog>
-
-#include <functional>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -50,15 +48,12 @@ private:
                                void (TDeviceParametersForm::*modeChange)(int));
     QGroupBox* createTerminatorPanel();
     QGroupBox* createCapturePanel();
-    QComboBox* bindList(const QString& name, const QStringList& items, int& index);
-    QCheckBox* bindCheck(const QString& name, const QString& label, bool& checked);
     // Shows the form model in the widgets without running their handlers.
     void ShowForm();
     void ShowAcceptError(const QString& message);
 
     TDeviceParametersForm m_form;
-    // One per bound widget: sets the widget from its control in the form.
-    std::vector<std::function<void()>> m_showers;
+    TFormBinding m_binding;
     QAction* m_findDTE = nullptr;
     QAction* m_findDCE = nullptr;
     QLabel* m_acceptError = nullptr;

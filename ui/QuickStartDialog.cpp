@@ -8,6 +8,7 @@
 #include "portconfig/DeviceParameters.h"
 #include "portconfig/NumberText.h"
 #include "ui/DialogPlacement.h"
+#include "ui/FormBinding.h"
 #include "ui/MainWindow.h"
 #include "ui/MessagePresenter.h"
 
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,7 +71,7 @@ QString ProjectFileOf(const QString& configurationName)
 } // namespace
 
 TfrmQuickStart::TfrmQuickStart(QWidget* owner, TCaptureSettings& settings)
-    : QWizard(owner), m_form(settings)
+    : QWizard(owner), m_form(settings), m_binding(this)
 {
     setObjectName(QStringLiteral("frmQuickStart"));
     setWindowTitle(QStringLiteral("Quick start"));
@@ -138,7 +138,7 @@ QWizardPage* TfrmQuickStart::createWelcomePage()
         m_form.ConnectionChange(row);
         ShowForm();
     });
-    m_showers.push_back([this] {
+    m_binding.OnShow([this] {
         const QSignalBlocker silent(m_grid);
         m_grid->setRowCount(int(m_form.Connections.size()));
         for (int row = 0; row < m_form.Connections.size(); ++row) {
@@ -158,13 +158,15 @@ QWizardPage* TfrmQuickStart::createCommsPage()
     auto* page = new TQuickStartPage([this] { return m_form.CommsNavigationEnabled; });
     auto* settings = new QGroupBox(QStringLiteral("Port settings "), page);
     auto* rows = new QFormLayout(settings);
-    rows->addRow(QStringLiteral("Baud rate"), bindList(settings, "cbxBaudRate", BaudRateItems(), m_form.BaudRate));
-    rows->addRow(QStringLiteral("Data bits"), bindList(settings, "cbxDataBits", DataBitsItems(), m_form.DataBits));
-    rows->addRow(QStringLiteral("Parity"), bindList(settings, "cbxParity", ParityItems(), m_form.Parity));
-    rows->addRow(QStringLiteral("Stop bits"), bindList(settings, "cbxStopBits", StopBitsItems(), m_form.StopBits));
-    rows->addRow(QStringLiteral("Flow control"),
-                 bindList(settings, "cbxFlowControl", FlowControlItems(), m_form.FlowControl));
-    rows->addRow(bindCheck(settings, "chkStripNulls", QStringLiteral("Strip nulls"), m_form.StripNulls));
+    const auto list = [&](const char* name, const QStringList& items, int& index) {
+        return m_binding.List(settings, QLatin1String(name), items, index);
+    };
+    rows->addRow(QStringLiteral("Baud rate"), list("cbxBaudRate", BaudRateItems(), m_form.BaudRate));
+    rows->addRow(QStringLiteral("Data bits"), list("cbxDataBits", DataBitsItems(), m_form.DataBits));
+    rows->addRow(QStringLiteral("Parity"), list("cbxParity", ParityItems(), m_form.Parity));
+    rows->addRow(QStringLiteral("Stop bits"), list("cbxStopBits", StopBitsItems(), m_form.StopBits));
+    rows->addRow(QStringLiteral("Flow control"), list("cbxFlowControl", FlowControlItems(), m_form.FlowControl));
+    rows->addRow(m_binding.Check(settings, "chkStripNulls", QStringLiteral("Strip nulls"), m_form.StripNulls));
 
     QComboBox* dtePort = nullptr;
     QComboBox* dcePort = nullptr;
@@ -172,7 +174,7 @@ QWizardPage* TfrmQuickStart::createCommsPage()
                                      m_form.DTEAssertRTS, m_form.DTEPort, dtePort);
     m_dceGroup = createSidePanel(QStringLiteral(" DCE parameters "), QStringLiteral("DCE"), m_form.DCEAssertDTR,
                                  m_form.DCEAssertRTS, m_form.DCEPort, dcePort);
-    m_showers.push_back([this] { m_dceGroup->setVisible(m_form.DCEGroupVisible()); });
+    m_binding.OnShow([this] { m_dceGroup->setVisible(m_form.DCEGroupVisible()); });
 
     auto* layout = new QGridLayout(page);
     layout->addWidget(settings, 0, 0, 2, 1);
@@ -197,7 +199,7 @@ QGroupBox* TfrmQuickStart::createSidePanel(const QString& title, const QString& 
         m_form.PortChange();
         UpdateNavigation();
     });
-    m_showers.push_back([this, portList, &port] {
+    m_binding.OnShow([this, portList, &port] {
         const QSignalBlocker silent(portList);
         portList->clear();
         for (const TListedPort& listed : m_form.Ports)
@@ -205,8 +207,8 @@ QGroupBox* TfrmQuickStart::createSidePanel(const QString& title, const QString& 
         portList->setCurrentIndex(port);
     });
     rows->addRow(QStringLiteral("Port"), portList);
-    rows->addRow(bindCheck(group, "chk" + side + "AssertDTR", QStringLiteral("Assert DTR"), assertDTR));
-    rows->addRow(bindCheck(group, "chk" + side + "AssertRTS", QStringLiteral("Assert RTS"), assertRTS));
+    rows->addRow(m_binding.Check(group, "chk" + side + "AssertDTR", QStringLiteral("Assert DTR"), assertDTR));
+    rows->addRow(m_binding.Check(group, "chk" + side + "AssertRTS", QStringLiteral("Assert RTS"), assertRTS));
     return group;
 }
 
@@ -216,38 +218,29 @@ QWizardPage* TfrmQuickStart::createCapturePage()
     auto* terminator = new QGroupBox(QStringLiteral(" Data terminator "), page);
     auto* rows = new QFormLayout(terminator);
     rows->addRow(QStringLiteral("Terminator"),
-                 bindList(terminator, "cbxTerminator", TerminatorItems(), m_form.Terminator));
-    rows->addRow(bindCheck(terminator, "chkStripTerminator", QStringLiteral("Strip terminator"),
+                 m_binding.List(terminator, "cbxTerminator", TerminatorItems(), m_form.Terminator));
+    rows->addRow(m_binding.Check(terminator, "chkStripTerminator", QStringLiteral("Strip terminator"),
                            m_form.StripTerminator));
-    QLineEdit* timeout = bindText(terminator, "edtTimeout", m_form.Timeout);
+    QLineEdit* timeout = m_binding.Text(terminator, "edtTimeout", m_form.Timeout);
     connect(timeout, &QLineEdit::textChanged, this, [this] { UpdateTimeoutError(); });
     rows->addRow(QStringLiteral("Timeout (sec)"), timeout);
     m_timeoutError = errorLabel(QStringLiteral("lblTimeoutError"), terminator);
     rows->addRow(QString(), m_timeoutError);
-    rows->addRow(bindCheck(terminator, "chkUseTimeout", QStringLiteral("Use timeout"), m_form.UseTimeout));
+    rows->addRow(m_binding.Check(terminator, "chkUseTimeout", QStringLiteral("Use timeout"), m_form.UseTimeout));
 
     auto* capture = new QGroupBox(QStringLiteral(" Data capture settings "), page);
     auto* captureRows = new QFormLayout(capture);
-    auto* append = new QRadioButton(QStringLiteral("Append to capture file"), capture);
-    append->setObjectName(QStringLiteral("radAppendToFile"));
-    auto* overwrite = new QRadioButton(QStringLiteral("Overwrite capture file"), capture);
-    overwrite->setObjectName(QStringLiteral("radOverwriteFile"));
-    connect(append, &QRadioButton::toggled, this, [this](bool on) { m_form.AppendToFile = on; });
-    m_showers.push_back([this, append, overwrite] {
-        const QSignalBlocker silentAppend(append);
-        const QSignalBlocker silentOverwrite(overwrite);
-        append->setChecked(m_form.AppendToFile);
-        overwrite->setChecked(!m_form.AppendToFile);
-    });
-    captureRows->addRow(append);
-    captureRows->addRow(overwrite);
-    captureRows->addRow(QStringLiteral("Format"), bindList(capture, "cbxFormat", CaptureFormatItems(), m_form.Format));
-    captureRows->addRow(bindCheck(capture, "chkRelativeTimestamp", QStringLiteral("Relative timestamp"),
+    m_binding.Either(captureRows, {QStringLiteral("radAppendToFile"), QStringLiteral("Append to capture file")},
+                     {QStringLiteral("radOverwriteFile"), QStringLiteral("Overwrite capture file")},
+                     m_form.AppendToFile);
+    captureRows->addRow(QStringLiteral("Format"),
+                        m_binding.List(capture, "cbxFormat", CaptureFormatItems(), m_form.Format));
+    captureRows->addRow(m_binding.Check(capture, "chkRelativeTimestamp", QStringLiteral("Relative timestamp"),
                                   m_form.RelativeTimestamp));
-    captureRows->addRow(bindCheck(capture, "chkCaptureLineStates", QStringLiteral("Capture line states"),
+    captureRows->addRow(m_binding.Check(capture, "chkCaptureLineStates", QStringLiteral("Capture line states"),
                                   m_form.CaptureLineStates));
 
-    QLineEdit* fileName = bindText(capture, "edtFileName", m_form.FileName);
+    QLineEdit* fileName = m_binding.Text(capture, "edtFileName", m_form.FileName);
     auto* browse = new QToolButton(capture);
     browse->setObjectName(QStringLiteral("btnBrowse"));
     browse->setText(QStringLiteral("..."));
@@ -275,7 +268,7 @@ QWizardPage* TfrmQuickStart::createInteractionPage()
 {
     auto* page = new TQuickStartPage;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(bindCheck(page, "chkInteract", QStringLiteral("I want to interact with the device"),
+    layout->addWidget(m_binding.Check(page, "chkInteract", QStringLiteral("I want to interact with the device"),
                                 m_form.Interact));
     layout->addStretch();
     return page;
@@ -285,8 +278,9 @@ QWizardPage* TfrmQuickStart::createFinishPage()
 {
     auto* page = new TQuickStartPage;
     auto* rows = new QFormLayout(page);
-    rows->addRow(QStringLiteral("Configuration name"), bindText(page, "edtConfigurationName", m_form.ConfigurationName));
-    QCheckBox* start = bindCheck(page, "chkStartImmediately", QStringLiteral("I want to start immediately"),
+    rows->addRow(QStringLiteral("Configuration name"),
+                 m_binding.Text(page, "edtConfigurationName", m_form.ConfigurationName));
+    QCheckBox* start = m_binding.Check(page, "chkStartImmediately", QStringLiteral("I want to start immediately"),
                                  m_form.StartImmediately);
     rows->addRow(start);
     m_finishError = errorLabel(QStringLiteral("lblFinishError"), page);
@@ -294,47 +288,9 @@ QWizardPage* TfrmQuickStart::createFinishPage()
     return page;
 }
 
-QComboBox* TfrmQuickStart::bindList(QWidget* parent, const QString& name, const QStringList& items, int& index)
-{
-    auto* list = new QComboBox(parent);
-    list->setObjectName(name);
-    list->addItems(items);
-    connect(list, &QComboBox::currentIndexChanged, this, [&index](int i) { index = i; });
-    m_showers.push_back([list, &index] {
-        const QSignalBlocker silent(list);
-        list->setCurrentIndex(index);
-    });
-    return list;
-}
-
-QCheckBox* TfrmQuickStart::bindCheck(QWidget* parent, const QString& name, const QString& label, bool& checked)
-{
-    auto* box = new QCheckBox(label, parent);
-    box->setObjectName(name);
-    connect(box, &QCheckBox::toggled, this, [&checked](bool on) { checked = on; });
-    m_showers.push_back([box, &checked] {
-        const QSignalBlocker silent(box);
-        box->setChecked(checked);
-    });
-    return box;
-}
-
-QLineEdit* TfrmQuickStart::bindText(QWidget* parent, const QString& name, QString& text)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    connect(edit, &QLineEdit::textChanged, this, [&text](const QString& typed) { text = typed; });
-    m_showers.push_back([edit, &text] {
-        const QSignalBlocker silent(edit);
-        edit->setText(text);
-    });
-    return edit;
-}
-
 void TfrmQuickStart::ShowForm()
 {
-    for (const auto& show : m_showers)
-        show();
+    m_binding.Show();
     UpdateNavigation();
 }
 

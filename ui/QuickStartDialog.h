@@ -4,11 +4,9 @@
 // page list beside them, and RunQuickStart for the main window's command.
 
 #include "portconfig/QuickStart.h"
+#include "ui/FormBinding.h"
 
 #include <QWizard>
-
-#include <functional>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -48,9 +46,6 @@ private:
     QGroupBox* createSidePanel(const QString& title, const QString& side, bool& assertDTR, bool& assertRTS,
                                int& port, QComboBox*& portList);
 
-    QComboBox* bindList(QWidget* parent, const QString& name, const QStringList& items, int& index);
-    QCheckBox* bindCheck(QWidget* parent, const QString& name, const QString& label, bool& checked);
-    QLineEdit* bindText(QWidget* parent, const QString& name, QString& text);
     // Shows the form model in the widgets without running their handlers.
     void ShowForm();
     // Back, Next and the page list after a change of type or port.
@@ -59,7 +54,7 @@ private:
     void JumpTo(int page);
 
     TQuickStartForm m_form;
-    std::vector<std::function<void()>> m_showers;
+    TFormBinding m_binding;
     QTableWidget* m_grid = nullptr;
     QGroupBox* m_dceGroup = nullptr;
     QLabel* m_timeoutError = nullptr;

@@ -145,7 +145,8 @@ TEST(PortDiscoveryTest, PortNumberFromName)
 TEST(PortDiscoveryTest, DescriptionsNameMakerProductAndSerial)
 {
     struct Case { const char* maker; const char* product; const char* serial; const char* system; const char* want; };
-    for (const Case& c : {Case{"FTDI", "FT232R USB UART", "A10K", "FT232R USB UART", "FTDI FT232R USB UART, serial A10K"},
+    for (const Case& c : {Case{"FTDI", "FT232R USB UART", "A10K", "FT232R USB UART",
+                               "FTDI FT232R USB UART, serial A10K"},
                           Case{"", "", "", "ttyS0", ""},  // only the device's name again
                           Case{"", "", "", "Fintek UART", "Fintek UART"},
                           Case{"", "", "77", "ttyS0", "serial 77"}}) {

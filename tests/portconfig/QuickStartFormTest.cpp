@@ -1,10 +1,8 @@
 #include "portconfig/QuickStart.h"
 
 #include "engine/PortMap.h"
-#include "files/ProgramFolder.h"
 #include "portconfig/NumberText.h"
-
-#include <QTemporaryDir>
+#include "tests/support/QuickStartFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +16,6 @@ const TSerialDevice UsbB{"/dev/ttyUSB1", "/dev/serial/by-id/usb-B", "", "Maker B
 // list of connection types.
 class QuickStartFormTest : public ::testing::Test {
 protected:
-    QuickStartFormTest()
-    {
-        ProgramFolder::SetPath(m_dir.path());
-        PortMap::instance().clearConfigured();
-        QFile::copy(QStringLiteral(QV_SOURCE_DIR "/data/Connections.LST"), ConnectionsFileName());
-    }
-    ~QuickStartFormTest() override
-    {
-        PortMap::instance().clearConfigured();
-        ProgramFolder::SetPath(QString());
-    }
 
     // Shown with the devices, on the type with itemNo.
     void Show(const QList<TSerialDevice>& devices, int itemNo)
@@ -39,7 +26,7 @@ protected:
                 form.ConnectionChange(row);
     }
 
-    QTemporaryDir m_dir;
+    test::QuickStartFolder m_folder;
     TCaptureSettings settings;
     TQuickStartForm form{settings, QLocale::c()};
 };

@@ -4,6 +4,7 @@
 #include "engine/TermiosSerialPort.h"
 #include "files/ProgramFolder.h"
 #include "tests/support/PtyCable.h"
+#include "tests/support/QuickStartFolder.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DockPanels.h"
 #include "ui/MainWindow.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,22 +27,9 @@ using test::PtyCable;
 using test::WaitFor;
 using test::WhenModalShown;
 
-// A program folder of its own with the shipped list of connection types.
 class QuickStartWizardTest : public ::testing::Test {
 protected:
-    QuickStartWizardTest()
-    {
-        ProgramFolder::SetPath(m_dir.path());
-        PortMap::instance().clearConfigured();
-        QFile::copy(QStringLiteral(QV_SOURCE_DIR "/data/Connections.LST"), ConnectionsFileName());
-    }
-    ~QuickStartWizardTest() override
-    {
-        PortMap::instance().clearConfigured();
-        ProgramFolder::SetPath(QString());
-    }
-
-    QTemporaryDir m_dir;
+    test::QuickStartFolder m_folder;
 };
 
 void Pick(QComboBox* list, int index)
@@ -55,9 +42,10 @@ TEST_F(QuickStartWizardTest, FromTheCommandToAStartedMonitorOnTwoPortPairs)
 {
     PtyCable dteCable, dceCable;
     ASSERT_TRUE(dteCable.ok() && dceCable.ok());
-    const FakePortDiscovery devices({{dteCable.slavePath, "", "", "DTE cable"}, {dceCable.slavePath, "", "", "DCE cable"}});
+    const FakePortDiscovery devices(
+        {{dteCable.slavePath, "", "", "DTE cable"}, {dceCable.slavePath, "", "", "DCE cable"}});
     const ScopedPortDiscovery discovery(devices);
-    const QString capture = m_dir.filePath("link.cap");
+    const QString capture = m_folder.dir.filePath("link.cap");
     {
         TfrmMain w(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
         InstallProjectAndSettings(w);
