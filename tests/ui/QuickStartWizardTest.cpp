@@ -11,6 +11,7 @@
 #include "ui/ProjectAndSettings.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -135,6 +136,37 @@ TEST_F(QuickStartWizardTest, ATimeOutThatIsNoNumberIsNamedUnderTheFieldAndKeepsT
     EXPECT_FALSE(error->isVisible());
     wizard.next();
     EXPECT_EQ(wizard.currentId(), TQuickStartForm::pgInteraction);
+}
+
+TEST_F(QuickStartWizardTest, TheStartBoxDecidesTheStartAndInteractionTheSendPanel)
+{
+    struct Case { bool start, interact; };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        test::FakeWindow w;
+        InstallProjectAndSettings(*w);
+        w->show();
+        const FakePortDiscovery one({{"/dev/ttyUSB0", "", "", "adapter"}});
+        const ScopedPortDiscovery discovery(one);
+        WhenModalShown<TfrmQuickStart>([&](TfrmQuickStart& wizard) {
+            EXPECT_EQ(wizard.Form().ItemNo(), 3) << "one port: only the one-sided type";
+            wizard.next();
+            wizard.next();
+            wizard.findChild<QLineEdit*>("edtFileName")->setText("   ");
+            wizard.next();
+            wizard.findChild<QCheckBox*>("chkInteract")->setChecked(c.interact);
+            wizard.next();
+            wizard.findChild<QCheckBox*>("chkStartImmediately")->setChecked(c.start);
+            wizard.button(QWizard::FinishButton)->click();
+        });
+        w->Actions().mniQuickStart->trigger();
+        EXPECT_EQ(w->Engine().Monitoring(), c.start);
+        EXPECT_EQ(w->dpSendString()->isVisible(), c.interact);
+        EXPECT_FALSE(w->Engine().CaptureOn()) << "a name of blanks opens no capture file";
+        EXPECT_TRUE(w->Engine().State().ProjectName.isEmpty()) << "no configuration name, no project file";
+        EXPECT_EQ(w->Engine().CaptureSettings().DTEMode, pmSource);
+        EXPECT_EQ(w->Engine().DTEComms().PortNum(), 1);
+        w->Actions().btnStop->trigger();
+    }
 }
 
 TEST_F(QuickStartWizardTest, CancelAppliesNothing)
