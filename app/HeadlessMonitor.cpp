@@ -1,6 +1,7 @@
 #include "app/HeadlessMonitor.h"
 
 #include "app/HeadlessDetect.h"
+#include "app/PortListing.h"
 #include "app/TerminationSignals.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
@@ -236,6 +237,8 @@ int RunHeadless(const QStringList& arguments)
         return ExitBadArguments;
     case HeadlessCommandLine::Action::Detect:
         return RunDetect(commandLine.options);
+    case HeadlessCommandLine::Action::ListPorts:
+        return RunListPorts();
     case HeadlessCommandLine::Action::Run:
         break;
     }

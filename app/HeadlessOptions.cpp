@@ -47,12 +47,17 @@ struct Options {
                                              "is sent, DTR and RTS stay low) and print them as "
                                              "baud,data bits,parity,stop bits."),
                               QStringLiteral("N")};
+    QCommandLineOption listPorts{QStringLiteral("list-ports"),
+                                 QStringLiteral("List the serial ports: port name (COM<n>, numbered through the "
+                                                "[Ports] section of CONFIG.INI), device and description, one a "
+                                                "line.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the program's version.")};
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({headless, project, capture, monitorMode, interval, prefix, port, seconds, detect, help, version});
+        parser.addOptions(
+            {headless, project, capture, monitorMode, interval, prefix, port, seconds, detect, listPorts, help, version});
     }
 };
 
@@ -144,6 +149,12 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
         result.action = HeadlessCommandLine::Action::ShowVersion;
         return result;
     }
+    if (parser.isSet(options.listPorts)) {
+        if (parser.optionNames().size() > 1)
+            return Bad(QStringLiteral("--list-ports takes no other options."));
+        result.action = HeadlessCommandLine::Action::ListPorts;
+        return result;
+    }
     const bool detect = parser.isSet(options.detect);
     if (!detect && !parser.isSet(options.headless))
         return Bad(QStringLiteral("The options are those of --headless, which is missing."));
@@ -198,7 +209,7 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
 bool IsHeadlessCommandLine(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"--headless", "--detect", "--help", "--version"})
+        for (const char* option : {"--headless", "--detect", "--list-ports", "--help", "--version"})
             if (std::strcmp(argv[i], option) == 0)
                 return true;
         if (std::strncmp(argv[i], "--detect=", 9) == 0)
@@ -224,6 +235,7 @@ QString HeadlessUsage()
                                 "           [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]\n"
                                 "           [--port N=PATH]... [--seconds S]\n"
                                 "       quorvane --detect N [--port N=PATH]...\n"
+                                "       quorvane --list-ports\n"
                                 "       quorvane --help | --version"));
     return help;
 }

@@ -5,6 +5,7 @@
 //            [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]
 //            [--port N=PATH]... [--seconds S]
 //   quorvane --detect N [--port N=PATH]...
+//   quorvane --list-ports
 // plus --help and --version.
 
 #include <QMap>
@@ -27,7 +28,7 @@ struct HeadlessOptions {
 };
 
 struct HeadlessCommandLine {
-    enum class Action { Run, Detect, ShowHelp, ShowVersion, BadArguments };
+    enum class Action { Run, Detect, ListPorts, ShowHelp, ShowVersion, BadArguments };
 
     Action action = Action::BadArguments;
     HeadlessOptions options;
@@ -38,7 +39,7 @@ struct HeadlessCommandLine {
 HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments);
 
 // Whether the command line asks for the headless front end rather than the
-// window: it names --headless, --detect, --help or --version.
+// window: it names --headless, --detect, --list-ports, --help or --version.
 bool IsHeadlessCommandLine(int argc, const char* const* argv);
 
 // The text of --help; also follows the error of a bad command line.

@@ -47,26 +47,44 @@ void PortMap::setOverride(int portNum, const QString& path)
 
 int PortMap::numberForPath(const QString& path)
 {
-    for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)
-        if (*it == path)
-            return it.key();
-    for (auto it = m_configured.constBegin(); it != m_configured.constEnd(); ++it)
-        if (*it == path)
-            return it.key();
-    static const QString ttyS = QStringLiteral("/dev/ttyS");
-    if (path.startsWith(ttyS)) {
-        bool ok = false;
-        const QString suffix = path.mid(ttyS.size());
-        const int index = suffix.toInt(&ok);
-        // Only the canonical spelling is the default device of a number.
-        if (ok && index >= 0 && QString::number(index) == suffix && !m_configured.contains(index + 1))
-            return index + 1;
-    }
-    int portNum = 1;
-    while (m_configured.contains(portNum) || m_overrides.contains(portNum)
-           || QFileInfo::exists(defaultDevice(portNum)))
-        ++portNum;
+    if (const int known = numberOf({path}))
+        return known;
+    if (const int byDefault = defaultNumberOf(path))
+        return byDefault;
+    const int portNum = lowestFreeNumber([](int n) { return QFileInfo::exists(defaultDevice(n)); });
     m_configured.insert(portNum, path);
+    return portNum;
+}
+
+int PortMap::numberOf(const QStringList& paths) const
+{
+    for (const QMap<int, QString>* entries : {&m_overrides, &m_configured})
+        for (auto it = entries->constBegin(); it != entries->constEnd(); ++it)
+            if (paths.contains(*it))
+                return it.key();
+    return 0;
+}
+
+int PortMap::defaultNumberOf(const QString& path) const
+{
+    static const QString ttyS = QStringLiteral("/dev/ttyS");
+    if (!path.startsWith(ttyS))
+        return 0;
+    bool ok = false;
+    const QString suffix = path.mid(ttyS.size());
+    const int index = suffix.toInt(&ok);
+    // Only the canonical spelling is the default device of a number.
+    if (!ok || index < 0 || QString::number(index) != suffix)
+        return 0;
+    const int portNum = index + 1;
+    return m_configured.contains(portNum) || m_overrides.contains(portNum) ? 0 : portNum;
+}
+
+int PortMap::lowestFreeNumber(const std::function<bool(int)>& taken) const
+{
+    int portNum = 1;
+    while (m_configured.contains(portNum) || m_overrides.contains(portNum) || (taken && taken(portNum)))
+        ++portNum;
     return portNum;
 }
 

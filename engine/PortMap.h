@@ -2,6 +2,9 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace qv {
 
@@ -30,6 +33,17 @@ public:
     // to yet is recorded under the lowest number that is neither configured
     // nor backed by an existing default device.
     int numberForPath(const QString& path);
+
+    // The number an override or a configured entry gives to one of paths
+    // (the names of one device), or 0.
+    int numberOf(const QStringList& paths) const;
+    // The number whose default device path is, when no entry claims that
+    // number: /dev/ttyS3 is port 4. 0 for any other path.
+    int defaultNumberOf(const QString& path) const;
+    // The lowest port number no entry claims and taken does not hold (a
+    // number whose default device is in use, a number another side uses).
+    // Every new device is numbered by it.
+    int lowestFreeNumber(const std::function<bool(int)>& taken = {}) const;
 
 private:
     QMap<int, QString> m_configured;

@@ -4,7 +4,7 @@
 #include "engine/SerialPort.h"
 #include "portconfig/NumberText.h"
 
-#include <QRegularExpression>
+#include <QMap>
 
 #include <utility>
 #include <optional>
@@ -21,18 +21,16 @@ QStringList CaptureFormatItems() { return {"ASCII", "Hex", "Decimal"}; }
 
 namespace {
 
-constexpr int SuggestedPorts = 8;
-
 bool isDevicePath(const QString& text)
 {
     return text.trimmed().startsWith(u'/');
 }
 
-// "COM1 (/dev/ttyS0)" -> "COM1 ": the device shown after a suggestion.
+// "COM1 (/dev/ttyS0)" -> "COM1 ": the device shown after a suggestion (its
+// description may hold brackets of its own).
 QString withoutShownDevice(const QString& text)
 {
-    static const QRegularExpression shownDevice(QStringLiteral("\\([^()]*\\)\\s*$"));
-    return QString(text).remove(shownDevice);
+    return text.left(text.indexOf(u'('));
 }
 
 // The list index showing an ordinal, or -1 when the list has no such item.
@@ -97,12 +95,13 @@ void applyModeChoice(const TPortPanel& picked, TPortPanel& other)
 
 } // namespace
 
-QStringList PortSuggestions()
+QStringList PortSuggestions(const PortDiscovery& discovery)
 {
-    QStringList items;
-    for (int portNum = 1; portNum <= SuggestedPorts; ++portNum)
-        items << PortMap::instance().displayName(portNum);
-    return items;
+    QMap<int, QString> items;
+    for (const QList<TListedPort>& ports : {BuiltInPorts(), DiscoverSerialPorts(discovery)})
+        for (const TListedPort& port : ports)
+            items.insert(PortNumberFromName(port.Name), port.Text());
+    return items.values();
 }
 
 QString PortTextAsTyped(const QString& text)

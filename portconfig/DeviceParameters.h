@@ -8,6 +8,7 @@
 #include "engine/CaptureSettings.h"
 #include "portconfig/BaudRateText.h"
 #include "portconfig/FindLineSettings.h"
+#include "portconfig/PortDiscovery.h"
 
 #include <QLocale>
 #include <QString>
@@ -27,9 +28,11 @@ QStringList FlowControlItems();
 QStringList TerminatorItems();
 QStringList CaptureFormatItems();
 
-// The suggestions of a port field: "COM1" to "COM8", each with the device
-// the port map gives it, as in "COM1 (/dev/ttyS0)".
-QStringList PortSuggestions();
+// The suggestions of a port field, by number: "COM1" to "COM8" and every
+// port discovery finds, each with the device the port map gives it and, for
+// a port found, its description, as in "COM1 (/dev/ttyS0)" or
+// "COM3 (/dev/ttyUSB0: FTDI FT232R USB UART, serial A10K)".
+QStringList PortSuggestions(const PortDiscovery& discovery = SystemPortDiscovery());
 // A port text as it is typed: letters in upper case, except in a device path
 // ("/dev/ttyUSB0") or the device shown after a suggestion.
 QString PortTextAsTyped(const QString& text);

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRadioButton>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -61,6 +60,7 @@ TfrmDeviceParameters::TfrmDeviceParameters(QWidget* owner, SerialPort& dtePort, 
                         return qv::AskUseSettings(this, CandidateTexts(candidate), m_form.UseBoth);
                     },
                 .Finished = [this](std::optional<TLineCandidate> found) { SearchFinished(found); }})
+    , m_binding(this)
 {
     setObjectName(QStringLiteral("frmDeviceParameters"));
     setWindowTitle(QStringLiteral("Device parameters"));
@@ -148,55 +148,14 @@ QToolBar* TfrmDeviceParameters::createToolBar()
     return bar;
 }
 
-QComboBox* TfrmDeviceParameters::bindList(const QString& name, const QStringList& items, int& index)
-{
-    auto* list = new QComboBox(this);
-    list->setObjectName(name);
-    list->addItems(items);
-    connect(list, &QComboBox::currentIndexChanged, this, [&index](int i) { index = i; });
-    m_showers.push_back([list, &index] {
-        const QSignalBlocker silent(list);
-        list->setCurrentIndex(index);
-    });
-    return list;
-}
-
-QComboBox* TfrmDeviceParameters::bindEditableList(const QString& name, const QStringList& items, QString& text)
-{
-    auto* list = new QComboBox(this);
-    list->setObjectName(name);
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->setCompleter(nullptr);
-    list->addItems(items);
-    connect(list, &QComboBox::editTextChanged, this, [&text](const QString& typed) { text = typed; });
-    m_showers.push_back([list, &text] {
-        const QSignalBlocker silent(list);
-        list->setEditText(text);
-    });
-    return list;
-}
-
-QCheckBox* TfrmDeviceParameters::bindCheck(const QString& name, const QString& label, bool& checked)
-{
-    auto* box = new QCheckBox(label, this);
-    box->setObjectName(name);
-    connect(box, &QCheckBox::toggled, this, [&checked](bool on) { checked = on; });
-    m_showers.push_back([box, &checked] {
-        const QSignalBlocker silent(box);
-        box->setChecked(checked);
-    });
-    return box;
-}
-
 QGroupBox* TfrmDeviceParameters::createPortPanel(const QString& title, const QString& side, TPortPanel& panel,
                                                  void (TDeviceParametersForm::*modeChange)(int))
 {
     auto* box = new QGroupBox(title, this);
     auto* rows = new QFormLayout(box);
 
-    QComboBox* mode = bindList(QStringLiteral("cbx%1Mode").arg(side), ModeItems(), panel.Mode);
-    m_showers.push_back([mode, &panel] { mode->setEnabled(panel.ModeEnabled); });
+    QComboBox* mode = m_binding.List(this, QStringLiteral("cbx%1Mode").arg(side), ModeItems(), panel.Mode);
+    m_binding.OnShow([mode, &panel] { mode->setEnabled(panel.ModeEnabled); });
     // activated comes from the user only, so setting a list from code never
     // runs the Source rule.
     connect(mode, &QComboBox::activated, this, [this, modeChange](int i) {
@@ -207,25 +166,39 @@ QGroupBox* TfrmDeviceParameters::createPortPanel(const QString& title, const QSt
 
     // The validator turns typed letters to upper case before the text
     // reaches the form.
-    QComboBox* port = bindEditableList(QStringLiteral("cbx%1PortNum").arg(side), PortSuggestions(), panel.PortNum);
+    auto* port = new QComboBox(box);
+    port->setObjectName(QStringLiteral("cbx%1PortNum").arg(side));
+    port->setEditable(true);
+    port->setInsertPolicy(QComboBox::NoInsert);
+    port->setCompleter(nullptr);
+    port->addItems(PortSuggestions());
     port->setValidator(new PortTextValidator(port));
+    connect(port, &QComboBox::editTextChanged, this,
+            [&panel](const QString& text) { TDeviceParametersForm::SetPortText(panel, text); });
+    m_binding.OnShow([port, &panel] {
+        const QSignalBlocker silent(port);
+        port->setEditText(panel.PortNum);
+    });
     rows->addRow(QStringLiteral("Port"), port);
 
+    // The side's own controls: "cbxDTEBaudRate", "chkDCEAssertDTR", ...
+    const auto list = [&](const char* control, const QStringList& items, int& index) {
+        return m_binding.List(this, QStringLiteral("cbx%1%2").arg(side, QLatin1String(control)), items, index);
+    };
+    const auto check = [&](const char* control, const QString& label, bool& checked) {
+        return m_binding.Check(this, QStringLiteral("chk%1%2").arg(side, QLatin1String(control)), label, checked);
+    };
     // A rate the list does not offer is typed in; Accept checks it.
     rows->addRow(QStringLiteral("Baud rate"),
-                 bindEditableList(QStringLiteral("cbx%1BaudRate").arg(side), BaudRateItems(), panel.BaudRate));
-    rows->addRow(QStringLiteral("Data bits"),
-                 bindList(QStringLiteral("cbx%1DataBits").arg(side), DataBitsItems(), panel.DataBits));
-    rows->addRow(QStringLiteral("Parity"),
-                 bindList(QStringLiteral("cbx%1Parity").arg(side), ParityItems(), panel.Parity));
-    rows->addRow(QStringLiteral("Stop bits"),
-                 bindList(QStringLiteral("cbx%1StopBits").arg(side), StopBitsItems(), panel.StopBits));
-    rows->addRow(QStringLiteral("Flow control"),
-                 bindList(QStringLiteral("cbx%1FlowControl").arg(side), FlowControlItems(), panel.FlowControl));
-    rows->addRow(bindCheck(QStringLiteral("chk%1AssertDTR").arg(side), QStringLiteral("Assert DTR"), panel.AssertDTR));
-    rows->addRow(bindCheck(QStringLiteral("chk%1AssertRTS").arg(side), QStringLiteral("Assert RTS"), panel.AssertRTS));
-    rows->addRow(
-        bindCheck(QStringLiteral("chk%1StripNulls").arg(side), QStringLiteral("Strip nulls"), panel.StripNulls));
+                 m_binding.EditableList(this, QStringLiteral("cbx%1BaudRate").arg(side), BaudRateItems(),
+                                        panel.BaudRate));
+    rows->addRow(QStringLiteral("Data bits"), list("DataBits", DataBitsItems(), panel.DataBits));
+    rows->addRow(QStringLiteral("Parity"), list("Parity", ParityItems(), panel.Parity));
+    rows->addRow(QStringLiteral("Stop bits"), list("StopBits", StopBitsItems(), panel.StopBits));
+    rows->addRow(QStringLiteral("Flow control"), list("FlowControl", FlowControlItems(), panel.FlowControl));
+    rows->addRow(check("AssertDTR", QStringLiteral("Assert DTR"), panel.AssertDTR));
+    rows->addRow(check("AssertRTS", QStringLiteral("Assert RTS"), panel.AssertRTS));
+    rows->addRow(check("StripNulls", QStringLiteral("Strip nulls"), panel.StripNulls));
     return box;
 }
 
@@ -234,19 +207,13 @@ QGroupBox* TfrmDeviceParameters::createTerminatorPanel()
     auto* box = new QGroupBox(QStringLiteral("Data terminator"), this);
     auto* rows = new QFormLayout(box);
     rows->addRow(QStringLiteral("Terminator"),
-                 bindList(QStringLiteral("cbxTerminator"), TerminatorItems(), m_form.Terminator));
-    rows->addRow(bindCheck(QStringLiteral("chkStripTerminator"), QStringLiteral("Strip terminator"),
-                           m_form.StripTerminator));
+                 m_binding.List(this, QStringLiteral("cbxTerminator"), TerminatorItems(), m_form.Terminator));
+    rows->addRow(m_binding.Check(this, QStringLiteral("chkStripTerminator"), QStringLiteral("Strip terminator"),
+                                 m_form.StripTerminator));
 
-    auto* timeout = new QLineEdit(box);
-    timeout->setObjectName(QStringLiteral("edtTimeout"));
-    connect(timeout, &QLineEdit::textChanged, this, [this](const QString& text) { m_form.Timeout = text; });
-    m_showers.push_back([this, timeout] {
-        const QSignalBlocker silent(timeout);
-        timeout->setText(m_form.Timeout);
-    });
-    rows->addRow(QStringLiteral("Timeout (sec)"), timeout);
-    rows->addRow(bindCheck(QStringLiteral("chkUseTimeout"), QStringLiteral("Use timeout"), m_form.UseTimeout));
+    rows->addRow(QStringLiteral("Timeout (sec)"), m_binding.Text(box, QStringLiteral("edtTimeout"), m_form.Timeout));
+    rows->addRow(
+        m_binding.Check(this, QStringLiteral("chkUseTimeout"), QStringLiteral("Use timeout"), m_form.UseTimeout));
     return box;
 }
 
@@ -255,34 +222,22 @@ QGroupBox* TfrmDeviceParameters::createCapturePanel()
     auto* box = new QGroupBox(QStringLiteral("Data capture settings"), this);
     auto* rows = new QFormLayout(box);
 
-    auto* append = new QRadioButton(QStringLiteral("Append to capture file"), box);
-    append->setObjectName(QStringLiteral("radAppendToFile"));
-    auto* overwrite = new QRadioButton(QStringLiteral("Overwrite capture file"), box);
-    overwrite->setObjectName(QStringLiteral("radOverwriteFile"));
-    connect(append, &QRadioButton::toggled, this, [this](bool on) { m_form.AppendToFile = on; });
-    m_showers.push_back([this, append, overwrite] {
-        const QSignalBlocker silentAppend(append);
-        const QSignalBlocker silentOverwrite(overwrite);
-        append->setChecked(m_form.AppendToFile);
-        overwrite->setChecked(!m_form.AppendToFile);
-    });
-    rows->addRow(append);
-    rows->addRow(overwrite);
+    m_binding.Either(rows, {QStringLiteral("radAppendToFile"), QStringLiteral("Append to capture file")},
+                     {QStringLiteral("radOverwriteFile"), QStringLiteral("Overwrite capture file")},
+                     m_form.AppendToFile);
 
     rows->addRow(QStringLiteral("Format"),
-                 bindList(QStringLiteral("cbxCaptureFormat"), CaptureFormatItems(), m_form.CaptureFormat));
-    rows->addRow(bindCheck(QStringLiteral("chkTimeStamp"), QStringLiteral("Relative timestamp"), m_form.TimeStamp));
-    rows->addRow(bindCheck(QStringLiteral("chkCaptureLineStates"), QStringLiteral("Capture line states"),
-                           m_form.CaptureLineStates));
+                 m_binding.List(this, QStringLiteral("cbxCaptureFormat"), CaptureFormatItems(), m_form.CaptureFormat));
+    rows->addRow(m_binding.Check(this, QStringLiteral("chkTimeStamp"), QStringLiteral("Relative timestamp"),
+                                 m_form.TimeStamp));
+    rows->addRow(m_binding.Check(this, QStringLiteral("chkCaptureLineStates"), QStringLiteral("Capture line states"),
+                                 m_form.CaptureLineStates));
     return box;
 }
 
 void TfrmDeviceParameters::ShowForm()
 {
-    // Each shower silences its widget, so showing never feeds back into the
-    // form.
-    for (const auto& show : m_showers)
-        show();
+    m_binding.Show();
 }
 
 void TfrmDeviceParameters::LoadControls()

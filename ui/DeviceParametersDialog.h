@@ -6,11 +6,9 @@
 #include "engine/TermiosSerialPort.h"
 #include "portconfig/DeviceParameters.h"
 #include "portconfig/FindLineSettings.h"
+#include "ui/FormBinding.h"
 
 #include <QDialog>
-
-#include <functional>
-#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -59,9 +57,6 @@ private:
                                void (TDeviceParametersForm::*modeChange)(int));
     QGroupBox* createTerminatorPanel();
     QGroupBox* createCapturePanel();
-    QComboBox* bindList(const QString& name, const QStringList& items, int& index);
-    QComboBox* bindEditableList(const QString& name, const QStringList& items, QString& text);
-    QCheckBox* bindCheck(const QString& name, const QString& label, bool& checked);
     // Shows the form model in the widgets without running their handlers.
     void ShowForm();
     void ShowMessage(const QString& message);
@@ -69,8 +64,7 @@ private:
     SerialPort& m_dtePort;
     SerialPort& m_dcePort;
     TDeviceParametersForm m_form;
-    // One per bound widget: sets the widget from its control in the form.
-    std::vector<std::function<void()>> m_showers;
+    TFormBinding m_binding;
     QAction* m_findDTE = nullptr;
     QAction* m_findDCE = nullptr;
     QLabel* m_message = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/FontDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertiesDialog.h"
+#include "ui/QuickStartDialog.h"
 #include "ui/TracePanel.h"
 
 #include <QPlainTextEdit>
@@ -37,6 +38,7 @@ TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
     hooks.SaveConfiguration = [this] { m_session.SaveLastUsedConfiguration(); };
 
     TMainWindowHooks& commands = window.CommandHooks();
+    commands.mniQuickStartClick = [this] { mniQuickStartClick(m_window, m_session); };
     commands.mniNewProjectClick = [this] { m_commands.mniNewProjectClick(); };
     commands.mniOpenProjectClick = [this] { m_commands.mniOpenProjectClick(); };
     commands.mniSaveProjectClick = [this] { m_commands.mniSaveProjectClick(); };

@@ -1,7 +1,7 @@
 #pragma once
 
 // Binds the project files, CONFIG.INI and the Properties and Font dialogs to
-// the main window: the File-menu project commands, "Properties",
+// the main window: "Quick start ..." and the File-menu project commands, "Properties",
 // "Save action trace to capture file", "Font ...", and the engine hooks that
 // read the "Config" values and the last-used configuration when the window
 // is first shown and write the configuration back when it goes. The "Ports"

@@ -525,7 +525,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringList{"--headless", "--monitor-mode", ".", "--prefix", ""},
                       QStringList{"--headless", "--monitor-mode", ".", "--prefix", "a/b"},
                       QStringList{"--headless", "--monitor-mode", ""},
-                      QStringList{"--headless", "--monitor-mode", "no-such-folder"}));
+                      QStringList{"--headless", "--monitor-mode", "no-such-folder"},
+                      QStringList{"--list-ports", "--headless"},
+                      QStringList{"--list-ports", "--seconds", "1"}));
 
 // --- Finding line settings ----------------------------------------------------
 
@@ -563,6 +565,18 @@ TEST(HeadlessDetect, APortThatCannotBeOpenedSaysWhyWithStatusOne)
                                            "(/nonexistent/ttyQV9) (Error 2, No such file or directory)\n"))
         << run.Collect().Err.toStdString();
     EXPECT_TRUE(run.Collect().Err.contains("Testing 110 baud\n")) << "every candidate was tried";
+}
+
+TEST(HeadlessMonitor, ListPortsPrintsOneLinePerPortOrSaysThereAreNone)
+{
+    HeadlessRun run;
+    EXPECT_EQ(run.Execute({"--list-ports"}), 0);
+    const QByteArray out = run.Collect().Out;
+    // The ports of the machine the test runs on: none, or a line for each.
+    static const QRegularExpression line(QStringLiteral("^(COM\\d+\t/dev/\\S+\t[^\t\n]*\n)+$"));
+    EXPECT_TRUE(out == "No serial ports found\n" || line.match(QString::fromLocal8Bit(out)).hasMatch())
+        << out.toStdString();
+    EXPECT_EQ(run.Collect().Err, QByteArray());
 }
 
 TEST(HeadlessMonitor, HelpAndVersionGoToStandardOutput)

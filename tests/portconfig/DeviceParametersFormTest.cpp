@@ -2,7 +2,10 @@
 
 #include "engine/FakeSerialPort.h"
 #include "engine/PortMap.h"
+#include "files/ProgramFolder.h"
 #include "portconfig/NumberText.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -283,16 +286,30 @@ TEST_F(DeviceParametersFormTest, DevicePathIsMappedToAPortNumber)
     map.setConfigured(portNum, QString());
 }
 
-TEST_F(DeviceParametersFormTest, PortSuggestionsShowTheDeviceOfEachPort)
+TEST_F(DeviceParametersFormTest, PortSuggestionsShowTheDeviceOfEachPortAndWhatTheFoundOnesAre)
 {
+    QTemporaryDir dir;
+    ProgramFolder::SetPath(dir.path());
     PortMap& map = PortMap::instance();
     map.setConfigured(2, QStringLiteral("/dev/ttyUSB7"));
-    const QStringList items = PortSuggestions();
-    map.setConfigured(2, QString());
-    ASSERT_EQ(items.size(), 8);
-    EXPECT_EQ(items[0], QStringLiteral("COM1 (") + map.devicePath(1) + QStringLiteral(")"));
+    const FakePortDiscovery found({{"/dev/ttyUSB0", "/dev/serial/by-id/usb-A", "", "USB-Serial (D), serial 9"},
+                                   {"/dev/ttyS0", "", "", ""}, {"/dev/ttyS11", "", "", ""}});
+    const QStringList items = PortSuggestions(found);
+    ASSERT_EQ(items.size(), 9);
+    // ttyS0 and ttyS11 are ports 1 and 12; the new adapter takes the lowest free number.
+    EXPECT_EQ(items[0], QStringLiteral("COM1 (/dev/ttyS0)"));
     EXPECT_EQ(items[1], QStringLiteral("COM2 (/dev/ttyUSB7)"));
+    EXPECT_EQ(items[2], QStringLiteral("COM3 (/dev/ttyUSB0: USB-Serial (D), serial 9)"));
     EXPECT_TRUE(items[7].startsWith(QStringLiteral("COM8 (")));
+    EXPECT_EQ(items[8], QStringLiteral("COM12 (/dev/ttyS11)"));
+
+    // The suggestion picked names its port.
+    TDeviceParametersForm::SetPortText(form.DTE, items[2]);
+    form.Accept();
+    EXPECT_EQ(dte.PortNum(), 3);
+    EXPECT_EQ(map.devicePath(3), QStringLiteral("/dev/serial/by-id/usb-A"));
+    map.clearConfigured();
+    ProgramFolder::SetPath(QString());
 }
 
 TEST_F(DeviceParametersFormTest, TimeoutTexts)
