@@ -304,6 +304,7 @@ TEST_F(DeviceParametersFormTest, PortSuggestionsShowTheDeviceOfEachPortAndWhatTh
     EXPECT_EQ(items[8], QStringLiteral("COM12 (/dev/ttyS11)"));
 
     // The suggestion picked names its port.
+    Load();
     TDeviceParametersForm::SetPortText(form.DTE, items[2]);
     form.Accept();
     EXPECT_EQ(dte.PortNum(), 3);
