@@ -20,23 +20,6 @@ namespace {
 
 using test::PtyCable;
 
-// Reads what arrives at a far end until `expected` bytes are in or a few
-// seconds have passed, keeping the event loop running.
-QByteArray ReceiveAtFarEnd(int master, qsizetype expected, int timeoutMs = 5000)
-{
-    QByteArray received;
-    QElapsedTimer waited;
-    waited.start();
-    char buffer[4096];
-    while (received.size() < expected && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n > 0)
-            received.append(buffer, qsizetype(n));
-    }
-    return received;
-}
-
 class EngineEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,9 +51,9 @@ TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
     ASSERT_TRUE(engine->DTEComms().Active() && engine->DCEComms().Active());
 
     ASSERT_TRUE(dteCable.Write("ATZ\r"));
-    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, 4), "ATZ\r");
+    EXPECT_EQ(dceCable.Receive(4), "ATZ\r");
     ASSERT_TRUE(dceCable.Write("OK\r"));
-    EXPECT_EQ(ReceiveAtFarEnd(dteCable.master, 3), "OK\r");
+    EXPECT_EQ(dteCable.Receive(3), "OK\r");
 
     QByteArray everyByte;
     for (int b = 0; b < 256; ++b)
@@ -78,7 +61,7 @@ TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
             everyByte.append(char(b));
     everyByte.append('\r');
     ASSERT_TRUE(dteCable.Write(everyByte));
-    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, everyByte.size()), everyByte);
+    EXPECT_EQ(dceCable.Receive(everyByte.size()), everyByte);
 
     engine->StopMonitoring();
     const QString everyByteText = ByteRenderer::For(cfASCII, true).Render(everyByte.constData(), 255);
@@ -96,7 +79,7 @@ TEST_F(EngineEndToEndTest, PassiveSideIsNotForwarded)
     waited.start();
     while (display.lines.isEmpty() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(ReceiveAtFarEnd(dteCable.master, 1, 300), "");
+    EXPECT_EQ(dteCable.Receive(1, 300), "");
     EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DCE: Rx -> quiet"}));
 }
 
