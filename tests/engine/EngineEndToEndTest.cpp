@@ -32,6 +32,9 @@ protected:
         engine->SetDisplaySink(&display);
         engine->SetTimeStampStyle(TimeStampStyle{});
         engine->SetClock([] { return QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 123)); });
+        engine->SetTraceSink(&trace);
+        engine->SetCaptureOn(true);
+        engine->Hooks().AppendCaptureText = [this](QAnyStringView text) { capture += text.toString(); };
     }
     void TearDown() override
     {
@@ -41,8 +44,96 @@ protected:
 
     PtyCable dteCable, dceCable;
     MemoryDisplaySink display;
+    MemoryTraceSink trace;
+    QString capture;
     std::unique_ptr<MonitorEngine> engine;
 };
+
+// Lines of printable text, so that the capture file shows each byte as it is.
+QByteArray TextLines(qsizetype size)
+{
+    QByteArray text;
+    for (int line = 0; text.size() < size; ++line)
+        text += QByteArray::number(line).rightJustified(6, '0') + " the quick brown fox jumps over the lazy dog\r";
+    return text.left(size);
+}
+
+// The data of the capture's "Rx -> " records of one side, joined.
+QByteArray CapturedData(const QString& capture, const QString& tag)
+{
+    QByteArray data;
+    const QString start = QStringLiteral(" %1: Rx -> ").arg(tag);
+    for (const QString& record : capture.split(QStringLiteral("\r\n"))) {
+        const qsizetype at = record.indexOf(start);
+        if (at >= 0)
+            data += record.mid(at + start.size()).toLatin1();
+    }
+    return data;
+}
+
+TEST_F(EngineEndToEndTest, AReceiverThatPausesGetsEveryByteWhileTheOtherWayKeepsMoving)
+{
+    engine->CaptureSettings().Terminator = dtCR;
+    engine->StartMonitoring();
+    const QByteArray data = TextLines(512 * 1024);
+    ASSERT_TRUE(dteCable.Write(data));
+
+    // The DCE's far end reads nothing for 3 s; meanwhile it sends pings,
+    // and each must come through without waiting for the backed-up side.
+    QElapsedTimer paused;
+    paused.start();
+    qint64 slowest = 0;
+    for (int ping = 0; paused.elapsed() < 3000; ++ping) {
+        const QByteArray message = "ping" + QByteArray::number(ping) + "\r";
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(dceCable.Write(message));
+        ASSERT_EQ(dteCable.Receive(message.size(), 5000), message);
+        slowest = std::max(slowest, took.elapsed());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_GT(engine->DCEComms().OutQueue(), 0) << "the DCE side was backed up";
+    // Generous for a loaded machine; a stalled engine took a second or more.
+    EXPECT_LT(slowest, 500);
+
+    const QByteArray delivered = dceCable.Receive(data.size(), 20000);
+    EXPECT_EQ(delivered.size(), data.size());
+    EXPECT_TRUE(delivered == data) << "every byte, in order";
+    engine->StopMonitoring();
+    QByteArray expected = data;
+    expected.replace('\r', "");
+    EXPECT_TRUE(CapturedData(capture, "DTE") == expected);
+    EXPECT_FALSE(capture.contains("not delivered"));
+}
+
+TEST_F(EngineEndToEndTest, ADeviceLostWithQueuedOutputReportsWhatWasNotDelivered)
+{
+    engine->StartMonitoring();
+    const QByteArray data = TextLines(256 * 1024);
+    ASSERT_TRUE(dteCable.Write(data));
+    // Until everything has come in from the DTE: the queue stops growing.
+    QElapsedTimer waited, steady;
+    waited.start();
+    steady.start();
+    qint64 queued = 0;
+    while (steady.elapsed() < 300 && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (engine->DCEComms().OutQueue() != queued) {
+            queued = engine->DCEComms().OutQueue();
+            steady.restart();
+        }
+    }
+    ASSERT_GT(queued, 0);
+
+    dceCable.CloseMaster();
+    waited.restart();
+    while (engine->DCEComms().Active() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(engine->DCEComms().Active());
+    const QString report = QStringLiteral("10/12/03 14:05:33.123 DCE: Tx -> %1 bytes not delivered").arg(queued);
+    EXPECT_TRUE(trace.lines.contains(report)) << trace.lines.join('\n').toStdString();
+    EXPECT_TRUE(capture.contains("\r\n" + report));
+}
 
 TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
 {
