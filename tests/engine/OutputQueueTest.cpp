@@ -190,5 +190,23 @@ TEST(OutputQueue, RtsToggleIsUpWhileOutputIsPending)
     EXPECT_EQ(port.rtsLog, QList<bool>({true, false}));
 }
 
+TEST_F(EngineFixture, ASentBreakFollowsTheBytesQueuedBeforeItAndIsReportedWhenItHappens)
+{
+    start();
+    dce->LimitWrites(0);
+    engine->SendToPort(false, "abc");
+    engine->SendBreak(false);
+    EXPECT_TRUE(dce->breakLog.isEmpty());
+    const QString sent = stamp() + " DCE: Tx -> abc";
+    EXPECT_EQ(display.lines, QStringList({sent}));
+
+    Drain(*dce);
+    EXPECT_EQ(dce->breakLog, QList<bool>({true}));
+    ASSERT_TRUE(WaitUntil([&] { return dce->breakLog.size() == 2; }));
+    EXPECT_EQ(log, QStringList({"DCE write abc", "DCE break on", "DCE break off"}));
+    EXPECT_EQ(display.lines, QStringList({sent, stamp() + " DCE: Tx -> Break state on",
+                                          stamp() + " DCE: Tx -> Break state off"}));
+}
+
 } // namespace
 } // namespace qv::testing
