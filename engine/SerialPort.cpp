@@ -152,7 +152,9 @@ int SerialPort::WriteBuf(const char* buffer, int count)
     }
     if (done < count) {
         m_output.append(buffer + done, count - done);
-        doWatchWritable(true);
+        // Behind a pause or an action the bytes wait for those instead.
+        if (!m_holding && !m_output.headIsAction())
+            doWatchWritable(true);
     }
     afterOutput();
     return count;
