@@ -225,17 +225,31 @@ void RunEventLoop(std::atomic<bool>& done)
 
 // The engine between the two pairs with the display at its line limit and,
 // unless capturePath is empty, the capture file on.
+// The engine on two fresh pairs, with the display at 1000 lines and CR
+// ending lines.
+struct EngineRig {
+    PtyPair dte, dce;
+    MemoryDisplaySink display;
+    MonitorEngine engine{std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>()};
+    EngineRig()
+    {
+        PortMap::instance().setOverride(1, dte.slavePath);
+        PortMap::instance().setOverride(2, dce.slavePath);
+        engine.SetDisplaySink(&display);
+        engine.State().DisplayLines = 1000;
+        engine.CaptureSettings().Terminator = dtCR;
+    }
+    ~EngineRig() { PortMap::instance().clearOverrides(); }
+};
+
 Figures RunEngine(const QString& capturePath, qint64 bytes, bool withLatency)
 {
-    PtyPair dte, dce;
-    PortMap::instance().setOverride(1, dte.slavePath);
-    PortMap::instance().setOverride(2, dce.slavePath);
-    MonitorEngine engine(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
-    MemoryDisplaySink display;
-    engine.SetDisplaySink(&display);
-    engine.State().DisplayLines = 1000;
+    EngineRig rig;
+    PtyPair& dte = rig.dte;
+    PtyPair& dce = rig.dce;
+    MonitorEngine& engine = rig.engine;
+    MemoryDisplaySink& display = rig.display;
     engine.CaptureSettings().Format = cfASCII;
-    engine.CaptureSettings().Terminator = dtCR;
     engine.CaptureSettings().DCEMode = pmPassive;
 
     // The program's own capture writer, one write per piece.
@@ -261,7 +275,6 @@ Figures RunEngine(const QString& capturePath, qint64 bytes, bool withLatency)
         std::fprintf(stderr, "the display holds %d lines, not its limit of 1000\n", display.Count());
         std::exit(1);
     }
-    PortMap::instance().clearOverrides();
     return f;
 }
 
@@ -272,27 +285,18 @@ constexpr qint64 BackedUpBytes = 2LL * 1024 * 1024;
 
 Figures RunEngineBackedUp(qint64& stillQueued)
 {
-    PtyPair dte, dce;
-    PortMap::instance().setOverride(1, dte.slavePath);
-    PortMap::instance().setOverride(2, dce.slavePath);
-    MonitorEngine engine(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
-    MemoryDisplaySink display;
-    engine.SetDisplaySink(&display);
-    engine.State().DisplayLines = 1000;
-    engine.CaptureSettings().Terminator = dtCR;
-    engine.StartMonitoring();
-
+    EngineRig rig;
+    rig.engine.StartMonitoring();
     const QByteArray block = TrafficBlock();
     std::thread flood([&] {
         for (qint64 sent = 0; sent < BackedUpBytes; sent += block.size())
-            WriteAll(dte.master, block.constData(), size_t(block.size()));
+            WriteAll(rig.dte.master, block.constData(), size_t(block.size()));
     });
     Figures f;
-    MeasureLatency(dce.master, dte.master, RunEventLoop, f);
+    MeasureLatency(rig.dce.master, rig.dte.master, RunEventLoop, f);
     flood.join();
-    stillQueued = engine.DCEComms().OutQueue();
-    engine.StopMonitoring();
-    PortMap::instance().clearOverrides();
+    stillQueued = rig.engine.DCEComms().OutQueue();
+    rig.engine.StopMonitoring();
     return f;
 }
 
