@@ -1,5 +1,6 @@
 #include "engine/SerialPort.h"
 
+#include "engine/DtrDsrHandshake.h"
 #include "engine/PortMap.h"
 #include "engine/TopLevelError.h"
 
@@ -22,8 +23,11 @@ void SerialPort::requireClosed() const
 
 void SerialPort::settingsChanged()
 {
-    if (isOpen())
+    if (isOpen()) {
         applySettings();
+        // The flow control may no longer hold what waits.
+        flushOutput();
+    }
 }
 
 void SerialPort::SetPortNum(int portNum)
@@ -143,7 +147,7 @@ int SerialPort::WriteBuf(const char* buffer, int count)
     if (!isOpen() || count <= 0)
         return 0;
     int done = 0;
-    if (m_output.isEmpty() && !m_holding) {
+    if (m_output.isEmpty() && !m_holding && !outputHeld()) {
         // The common case: straight to the driver, without a copy.
         const QScopedValueRollback inFlight(m_inFlight, qint64(count));
         done = std::max(deviceWrite(buffer, count), 0);
@@ -153,7 +157,7 @@ int SerialPort::WriteBuf(const char* buffer, int count)
     if (done < count) {
         m_output.append(buffer + done, count - done);
         // Behind a pause or an action the bytes wait for those instead.
-        if (!m_holding && !m_output.headIsAction())
+        if (!m_holding && !m_output.headIsAction() && !outputHeld())
             doWatchWritable(true);
     }
     afterOutput();
@@ -279,6 +283,8 @@ void SerialPort::flushOutput()
                     action.run();
                 continue;
             }
+            if (outputHeld())
+                break;
             const int size = int(std::min<qsizetype>(m_output.headSize(), INT_MAX));
             const int n = deviceWrite(m_output.headData(), size);
             if (!isOpen())
@@ -291,7 +297,7 @@ void SerialPort::flushOutput()
     }
     if (!isOpen())
         return;
-    doWatchWritable(!m_output.isEmpty() && !m_output.headIsAction() && !m_holding);
+    doWatchWritable(!m_output.isEmpty() && !m_output.headIsAction() && !m_holding && !outputHeld());
     afterOutput();
 }
 
@@ -305,6 +311,14 @@ void SerialPort::afterOutput()
     }
     if (needsDrainWatch())
         startDrainWatch();
+}
+
+// Output flow control by DSR, which the drivers do not offer: the bytes wait
+// while DSR is low; a DSR change lets them go (dispatchEvents).
+bool SerialPort::outputHeld() const
+{
+    return m_flowControl.OutDsrFlow
+        && DtrDsrHandshake(m_flowControl, m_buffers, doHasModemLines()).holdWrites(doLineState(ModemLine::Dsr));
 }
 
 bool SerialPort::needsDrainWatch() const
@@ -382,6 +396,8 @@ void SerialPort::PurgeWrite()
 
 void SerialPort::dispatchEvents(const PendingEvents& events)
 {
+    if (events.dsr && m_flowControl.OutDsrFlow && !m_output.isEmpty() && isOpen())
+        RunGuarded([this] { flushOutput(); });
     const TVaCommEvents monitored = m_monitorEvents;
     auto fire = [this](const PortEvent& handler) {
         if (handler && isOpen())

@@ -164,6 +164,8 @@ protected:
     virtual qint64 doDriverOutQueue() const { return 0; }
     // Turns reading the device off or on.
     virtual void doPauseReading(bool paused) = 0;
+    // Whether the device has modem-status lines (DSR can hold the output).
+    virtual bool doHasModemLines() const { return true; }
     virtual void doSetDTR(bool high) = 0;
     virtual void doSetRTS(bool high) = 0;
     virtual void doSetBreak(bool on) = 0;
@@ -184,6 +186,7 @@ private:
     void flushOutput();
     void afterOutput();
     bool driverBusy() const { return doDriverOutQueue() > 0; }
+    bool outputHeld() const;
     bool needsDrainWatch() const;
     void startDrainWatch();
     void onDrainTick();

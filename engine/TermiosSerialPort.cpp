@@ -205,7 +205,6 @@ void TermiosSerialPort::startWatching()
 {
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
     QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { onReadable(); });
-    m_wantWritable = false;
     m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     QObject::connect(m_writeNotifier, &QSocketNotifier::activated, m_writeNotifier, [this] {
@@ -237,7 +236,6 @@ void TermiosSerialPort::stopWatching()
             *notifier = nullptr;
         }
     }
-    m_wantWritable = false;
     if (m_modemTimer) {
         m_modemTimer->stop();
         dispose(m_modemTimer);
@@ -315,7 +313,6 @@ void TermiosSerialPort::applySettings()
         throw;
     }
     m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), m_hasModemLines);
-    updateWriteNotifier();
     if (FlowControl().ControlDtr != m_appliedControlDtr || FlowControl().ControlRts != m_appliedControlRts)
         setControlLines();
 }
@@ -404,15 +401,12 @@ int TermiosSerialPort::pollModemLines(PendingEvents& events)
         m_hasModemLines = false;
         m_modemBits = 0;
         m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), false);
-        updateWriteNotifier();
         return 0;
     }
     const int changed = bits ^ m_modemBits;
     m_modemBits = bits;
     events.cts = changed & TIOCM_CTS;
     events.dsr = changed & TIOCM_DSR;
-    if (events.dsr)
-        updateWriteNotifier();
     events.ring = changed & TIOCM_RNG;
     events.rlsd = changed & TIOCM_CD;
     return 0;
@@ -583,8 +577,6 @@ void TermiosSerialPort::reportDisconnect(int error, bool endOfFile, const char* 
 
 int TermiosSerialPort::doWrite(const char* buffer, int count)
 {
-    if (m_handshake.holdWrites(dsrHigh()))
-        return 0;
     ssize_t n;
     do
         n = ::write(m_fd, buffer, size_t(count));
@@ -598,16 +590,8 @@ int TermiosSerialPort::doWrite(const char* buffer, int count)
 
 void TermiosSerialPort::doWatchWritable(bool on)
 {
-    m_wantWritable = on;
-    updateWriteNotifier();
-}
-
-// Writable is only worth hearing about while there is output and DSR does
-// not hold it; a DSR change turns the notifier back on.
-void TermiosSerialPort::updateWriteNotifier()
-{
     if (m_writeNotifier)
-        m_writeNotifier->setEnabled(m_wantWritable && !m_handshake.holdWrites(dsrHigh()));
+        m_writeNotifier->setEnabled(on);
 }
 
 qint64 TermiosSerialPort::doDriverOutQueue() const

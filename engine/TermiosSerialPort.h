@@ -52,6 +52,7 @@ protected:
     void doWatchWritable(bool on) override;
     qint64 doDriverOutQueue() const override;
     void doPauseReading(bool paused) override;
+    bool doHasModemLines() const override { return m_hasModemLines; }
     void doSetDTR(bool high) override;
     void doSetRTS(bool high) override;
     void doSetBreak(bool on) override;
@@ -87,7 +88,6 @@ private:
     void updateInputHandshake();
     void reportDisconnect(int error, bool endOfFile, const char* what = "Read error");
     bool dsrHigh() const;
-    void updateWriteNotifier();
 
     int m_fd = -1;
     quint64 m_session = 0;          // counts opens, to notice a close/re-open in a handler
@@ -109,7 +109,6 @@ private:
     qsizetype m_inputPos = 0;
     QSocketNotifier* m_notifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
-    bool m_wantWritable = false;
     QTimer* m_modemTimer = nullptr;
     // > 0 while a notifier or timer callback runs, so that a close inside it
     // defers deleting the object that called.

@@ -208,5 +208,34 @@ TEST_F(EngineFixture, ASentBreakFollowsTheBytesQueuedBeforeItAndIsReportedWhenIt
                                           stamp() + " DCE: Tx -> Break state off"}));
 }
 
+TEST(OutputQueue, OutputWaitsWhileDsrHoldsIt)
+{
+    FakeSerialPort port;
+    TVaFlowControl flow;
+    flow.OutDsrFlow = true;
+    port.SetFlowControl(flow);
+    port.SetLine(ModemLine::Dsr, true);
+    port.Open();
+    port.WriteBuf("abc", 3);
+    EXPECT_EQ(port.written, "abc") << "DSR high: straight out";
+
+    port.SetLine(ModemLine::Dsr, false);
+    port.WriteBuf("def", 3);
+    port.SetBreak(true);
+    EXPECT_EQ(port.written, "abc");
+    EXPECT_FALSE(port.WantsWrite()) << "nothing to wake for while DSR is low";
+    EXPECT_TRUE(port.breakLog.isEmpty());
+
+    port.SetLine(ModemLine::Dsr, true);
+    EXPECT_EQ(port.written, "abcdef");
+    EXPECT_EQ(port.breakLog, QList<bool>({true}));
+
+    // Without the DSR rule a low DSR holds nothing.
+    port.SetLine(ModemLine::Dsr, false);
+    port.SetFlowControl(TVaFlowControl{});
+    port.WriteBuf("g", 1);
+    EXPECT_EQ(port.written, "abcdefg");
+}
+
 } // namespace
 } // namespace qv::testing
