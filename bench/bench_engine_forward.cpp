@@ -1,8 +1,9 @@
 // Forwarding through the monitor engine against a bare relay, both between
 // the far ends of two pseudo-terminal pairs: throughput over 100 MB with the
 // CPU time each spends per megabyte, the one-way latency of 1-byte messages,
-// the engine's throughput once more with the capture file off, and the
-// rendering and line-assembly rate on its own. Prints its figures; a plain
+// the engine's throughput once more with the capture file off, the reply
+// latency while the other direction is backed up behind a far end that reads
+// nothing, and the rendering and line-assembly rate on its own. Prints its figures; a plain
 // program, run by hand.
 
 #include "engine/LineAssembly.h"
@@ -95,17 +96,31 @@ Figures RunBare(qint64 bytes, bool withLatency)
 
 // The engine between the two pairs with the display at its line limit and,
 // unless capturePath is empty, the capture file on.
+// The engine on two fresh pairs, with the display at 1000 lines and CR
+// ending lines.
+struct EngineRig {
+    PtyPair dte, dce;
+    MemoryDisplaySink display;
+    MonitorEngine engine{std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>()};
+    EngineRig()
+    {
+        PortMap::instance().setOverride(1, dte.slavePath);
+        PortMap::instance().setOverride(2, dce.slavePath);
+        engine.SetDisplaySink(&display);
+        engine.State().DisplayLines = 1000;
+        engine.CaptureSettings().Terminator = dtCR;
+    }
+    ~EngineRig() { PortMap::instance().clearOverrides(); }
+};
+
 Figures RunEngine(const QString& capturePath, qint64 bytes, bool withLatency)
 {
-    PtyPair dte, dce;
-    PortMap::instance().setOverride(1, dte.slavePath);
-    PortMap::instance().setOverride(2, dce.slavePath);
-    MonitorEngine engine(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
-    MemoryDisplaySink display;
-    engine.SetDisplaySink(&display);
-    engine.State().DisplayLines = 1000;
+    EngineRig rig;
+    PtyPair& dte = rig.dte;
+    PtyPair& dce = rig.dce;
+    MonitorEngine& engine = rig.engine;
+    MemoryDisplaySink& display = rig.display;
     engine.CaptureSettings().Format = cfASCII;
-    engine.CaptureSettings().Terminator = dtCR;
     engine.CaptureSettings().DCEMode = pmPassive;
 
     // The program's own capture writer, one write per piece.
@@ -131,7 +146,28 @@ Figures RunEngine(const QString& capturePath, qint64 bytes, bool withLatency)
         std::fprintf(stderr, "the display holds %d lines, not its limit of 1000\n", display.Count());
         std::exit(1);
     }
-    PortMap::instance().clearOverrides();
+    return f;
+}
+
+// The DCE-to-DTE latency while the DTE-to-DCE direction is backed up: a
+// flood of BackedUpBytes goes to a DCE far end that reads nothing, so it
+// waits in the engine's output queue, and the replies must not wait behind it.
+constexpr qint64 BackedUpBytes = 2LL * 1024 * 1024;
+
+Figures RunEngineBackedUp(qint64& stillQueued)
+{
+    EngineRig rig;
+    rig.engine.StartMonitoring();
+    const QByteArray block = TrafficBlock();
+    std::thread flood([&] {
+        for (qint64 sent = 0; sent < BackedUpBytes; sent += block.size())
+            WriteAll(rig.dte.master, block.constData(), size_t(block.size()));
+    });
+    Figures f;
+    MeasureLatency(rig.dce.master, rig.dte.master, RunEventLoop, f);
+    flood.join();
+    stillQueued = rig.engine.DCEComms().OutQueue();
+    rig.engine.StopMonitoring();
     return f;
 }
 
@@ -204,6 +240,14 @@ int main(int argc, char** argv)
     std::printf("  engine, capture file off (display on): %8.1f MB/s   ratio to bare %.2f   CPU per MB %.2f / %.2f ms\n",
                 noCapture.mbPerSecond, noCapture.mbPerSecond / bare.mbPerSecond, noCapture.relayCpuMsPerMb,
                 noCapture.processCpuMsPerMb);
+
+    qint64 stillQueued = 0;
+    const Figures backedUp = RunEngineBackedUp(stillQueued);
+    // Capture off here, so set it against the bare relay, not the engine's
+    // latency above.
+    std::printf("  engine, replies while the other direction is backed up (%lld KiB queued at the end, capture off):\n"
+                "               latency median %7.1f us  p99 %7.1f us\n",
+                (long long)(stillQueued >> 10), backedUp.medianUs, backedUp.p99Us);
 
     std::printf("RenderByte + AssembleLines (64-byte lines, terminator CR)\n");
     std::printf("  ASCII: %8.1f MB/s\n", AssemblyRate(cfASCII));

@@ -10,9 +10,17 @@ void FakeSerialPort::InjectBytes(const QByteArray& bytes)
     if (!m_open)
         return;
     m_input += bytes;
+    if (ReadingPaused())
+        return;
     PendingEvents events;
     events.rxCount = int(m_input.size());
     dispatchEvents(events);
+}
+
+void FakeSerialPort::doPauseReading(bool paused)
+{
+    if (!paused && !m_input.isEmpty())
+        InjectBytes({});
 }
 
 void FakeSerialPort::SetLine(ModemLine line, bool high)
@@ -61,6 +69,7 @@ void FakeSerialPort::doOpen()
 void FakeSerialPort::doClose()
 {
     m_open = false;
+    m_wantsWrite = false;
     breakOn = false;
     ++closeCount;
 }

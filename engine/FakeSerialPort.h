@@ -17,7 +17,8 @@ namespace qv {
 class FakeSerialPort : public SerialPort {
 public:
     // --- Scripting the device side.
-    // Queues bytes and reports them as one wake-up (OnRxChar with the count).
+    // Queues bytes and reports them as one wake-up (OnRxChar with the count);
+    // while reading is paused they wait and are reported on resuming.
     void InjectBytes(const QByteArray& bytes);
     // Queues bytes without reporting them.
     void QueueBytes(const QByteArray& bytes) { m_input += bytes; }
@@ -33,8 +34,15 @@ public:
 
     // The next Open() fails with this message.
     void FailNextOpen(const std::string& message) { m_openFailure = message; }
-    // Writes accept at most this many bytes per call (-1: all).
+    // Writes accept at most this many bytes per call (-1: all); 0 plays a
+    // receiver that takes nothing until the limit is lifted.
     void LimitWrites(int maxBytes) { m_writeLimit = maxBytes; }
+    // Whether the port waits for the device to become writable.
+    bool WantsWrite() const { return m_wantsWrite; }
+    // The device can take more: the port sends what it has queued.
+    void Writable() { if (m_open && m_wantsWrite) outputReady(); }
+    // Bytes the driver still holds, as the port sees it (0 unless set).
+    void SetDriverOutQueue(qint64 bytes) { m_driverOutQueue = bytes; }
     // Reads hand out at most this many bytes per call (-1: all asked for).
     void LimitReads(int maxBytes) { m_readLimit = maxBytes; }
 
@@ -54,6 +62,9 @@ protected:
     void doClose() override;
     int doRead(char* buffer, int count) override;
     int doWrite(const char* buffer, int count) override;
+    void doWatchWritable(bool on) override { m_wantsWrite = on; }
+    qint64 doDriverOutQueue() const override { return m_driverOutQueue; }
+    void doPauseReading(bool paused) override;
     void doSetDTR(bool high) override;
     void doSetRTS(bool high) override;
     void doSetBreak(bool on) override;
@@ -69,6 +80,8 @@ private:
     std::optional<std::string> m_openFailure;
     int m_writeLimit = -1;
     int m_readLimit = -1;
+    bool m_wantsWrite = false;
+    qint64 m_driverOutQueue = 0;
 };
 
 } // namespace qv

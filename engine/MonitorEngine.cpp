@@ -2,7 +2,6 @@
 
 #include "engine/TopLevelError.h"
 
-#include <QEventLoop>
 #include <QScopedValueRollback>
 #include <QStringBuilder>
 
@@ -10,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace qv {
 
@@ -69,6 +67,8 @@ MonitorEngine::~MonitorEngine()
         port->OnError = nullptr;
         port->OnRxFlag = port->OnTxEmpty = port->OnPErr = port->OnRx80Full = nullptr;
         port->OnEvent1 = port->OnEvent2 = nullptr;
+        port->OnOutputRoom = nullptr;
+        port->OnUndelivered = nullptr;
     }
 }
 
@@ -89,6 +89,9 @@ void MonitorEngine::BindPortEvents(SerialPort& port)
     port.OnEvent2 = [this](SerialPort& p) { DTECommsEvent2(p); };
     port.OnRxFlag = [this](SerialPort& p) { DTECommsRxFlag(p); };
     port.OnPErr = [this](SerialPort& p) { DTECommsPErr(p); };
+    // The side held back while this port's queue was full reads again.
+    port.OnOutputRoom = [this](SerialPort& p) { Other(p).PauseReading(false); };
+    port.OnUndelivered = [this](SerialPort& p, qint64 count) { ReportUndelivered(p, count); };
 }
 
 // --- Sinks, clock, queries ----------------------------------------------
@@ -284,6 +287,10 @@ void MonitorEngine::StopMonitoring()
     if (m_state.FRxCount > 0)
         FlushPendingLine();
     m_tmrTimeOut.stop();
+    // Output still queued is reported while the capture file is open.
+    for (SerialPort* port : {m_dte.get(), m_dce.get()})
+        if (const qint64 dropped = port->DiscardOutput(); dropped > 0)
+            ReportUndelivered(*port, dropped);
     CallHook(m_hooks.CloseCaptureFile);
     m_dte->Close();
     m_dce->Close();
@@ -330,7 +337,6 @@ void MonitorEngine::DTECommsRxChar(SerialPort& sender, int count)
         }
         TrimAndFollow();
     }
-    std::this_thread::yield();
 }
 
 void MonitorEngine::HandleReceived(SerialPort& sender, const char* data, int n)
@@ -342,8 +348,14 @@ void MonitorEngine::HandleReceived(SerialPort& sender, const char* data, int n)
     if (n > 0) {
         const QScopedValueRollback forwarding(m_state.FForwarding, true);
         const TPortMode mode = side == Side::DTE ? s.DTEMode : s.DCEMode;
-        if (mode == pmActive)
-            Other(sender).WriteBuf(data, n);
+        if (mode == pmActive) {
+            SerialPort& other = Other(sender);
+            other.WriteBuf(data, n);
+            // Hold the sender back, as a wire would, until the other side
+            // has taken most of what waits for it.
+            if (other.OutputFull())
+                sender.PauseReading(true);
+        }
     }
     m_state.FForwarding = false;
 
@@ -746,20 +758,22 @@ void MonitorEngine::ReportSent(SerialPort& port, const QString& text)
 
 void MonitorEngine::SendBreak(bool toDTE)
 {
-    if (!Port(toDTE ? Side::DTE : Side::DCE).Active())
+    SerialPort& port = Port(toDTE ? Side::DTE : Side::DCE);
+    if (!port.Active())
         return;
-    SetBreakState(toDTE, true);
-    QEventLoop wait;
-    QTimer::singleShot(BreakDurationMs, &wait, &QEventLoop::quit);
-    wait.exec();
-    SetBreakState(toDTE, false);
+    port.SetBreak(true);
+    port.WhenSent([this, &port] { ReportSent(port, QStringLiteral("Break state on")); });
+    port.HoldOutput(BreakDurationMs);
+    port.SetBreak(false);
+    port.WhenSent([this, &port] { ReportSent(port, QStringLiteral("Break state off")); });
 }
 
-void MonitorEngine::SetBreakState(bool toDTE, bool on)
+void MonitorEngine::ReportUndelivered(SerialPort& port, qint64 count)
 {
-    SerialPort& port = Port(toDTE ? Side::DTE : Side::DCE);
-    port.SetBreak(on);
-    ReportSent(port, on ? QStringLiteral("Break state on") : QStringLiteral("Break state off"));
+    Report(port, QStringLiteral("Tx -> %1 bytes not delivered").arg(count), true, true);
+    // A report may come in the middle of a reception (a write found the
+    // device gone): the data goes on on a line of its own.
+    NonDataLineAdded();
 }
 
 } // namespace qv

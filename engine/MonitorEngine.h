@@ -168,12 +168,13 @@ public:
     // open, in writes of at most SendBufferSize bytes, shows and captures them
     // as a "Tx -> " line, and trims and scrolls the display.
     void SendToPort(bool toDTE, const QByteArray& bytes);
-    // mniBreakClick: on an open port, break on, a 50 ms wait that keeps
-    // handling events, break off, each with its "Tx -> " line.
+    // mniBreakClick: on an open port, queues break on, 50 ms, break off
+    // behind what the port still has to send; each half is reported with its
+    // "Tx -> " line when it happens. Returns at once.
     void SendBreak(bool toDTE);
-    // One half of a sent break: sets or ends the break on an open port and
-    // reports "Tx -> Break state on" / "Tx -> Break state off".
-    void SetBreakState(bool toDTE, bool on);
+    // The port closed with this many bytes queued for it: reported to the
+    // trace panel and the capture file.
+    void ReportUndelivered(SerialPort& port, qint64 count);
 
 signals:
     // Start/Stop availability changed: Start is enabled exactly while

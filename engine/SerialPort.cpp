@@ -1,7 +1,14 @@
 #include "engine/SerialPort.h"
 
+#include "engine/DtrDsrHandshake.h"
 #include "engine/PortMap.h"
 #include "engine/TopLevelError.h"
+
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
 
 namespace qv {
 
@@ -16,8 +23,11 @@ void SerialPort::requireClosed() const
 
 void SerialPort::settingsChanged()
 {
-    if (isOpen())
+    if (isOpen()) {
         applySettings();
+        // The flow control may no longer hold what waits.
+        flushOutput();
+    }
 }
 
 void SerialPort::SetPortNum(int portNum)
@@ -99,6 +109,8 @@ QString SerialPort::DisplayName() const
 void SerialPort::Open()
 {
     requireClosed();
+    resetOutput();
+    m_readPaused = false;
     doOpen();
     m_dtrOut = DtrHighAtOpen(m_flowControl);
     m_rtsOut = RtsHighAtOpen(m_flowControl);
@@ -110,7 +122,15 @@ void SerialPort::Close()
 {
     if (!isOpen())
         return;
+    const qint64 undelivered = m_output.size() + m_inFlight;
+    const bool wasFull = m_aboveHighMark;
+    resetOutput();
     doClose();
+    if (undelivered > 0 && OnUndelivered)
+        RunGuarded([&] { OnUndelivered(*this, undelivered); });
+    // Whoever was held back for this port's sake may go on.
+    if (wasFull && OnOutputRoom)
+        RunGuarded([this] { OnOutputRoom(*this); });
     if (OnClose)
         RunGuarded([this] { OnClose(*this); });
 }
@@ -126,7 +146,35 @@ int SerialPort::WriteBuf(const char* buffer, int count)
 {
     if (!isOpen() || count <= 0)
         return 0;
-    return doWrite(buffer, count);
+    int done = 0;
+    if (m_output.isEmpty() && !m_holding && !outputHeld()) {
+        // The common case: straight to the driver, without a copy.
+        const QScopedValueRollback inFlight(m_inFlight, qint64(count));
+        done = std::max(deviceWrite(buffer, count), 0);
+        if (!isOpen())
+            return count;
+    }
+    if (done < count) {
+        m_output.append(buffer + done, count - done);
+        // Behind a pause or an action the bytes wait for those instead.
+        if (!m_holding && !m_output.headIsAction() && !outputHeld())
+            doWatchWritable(true);
+    }
+    afterOutput();
+    return count;
+}
+
+qint64 SerialPort::DiscardOutput()
+{
+    const qint64 dropped = m_output.size();
+    const bool wasFull = m_aboveHighMark;
+    m_output.clear();
+    m_aboveHighMark = false;
+    if (isOpen())
+        doWatchWritable(false);
+    if (wasFull && OnOutputRoom)
+        RunGuarded([this] { OnOutputRoom(*this); });
+    return dropped;
 }
 
 void SerialPort::SetDTR(bool high)
@@ -134,8 +182,8 @@ void SerialPort::SetDTR(bool high)
     if (m_flowControl.ControlDtr == dtrHandshake)
         throw EVaCommError("DTR line updates not allowed when flowcontrol is set to Handshake.");
     if (isOpen()) {
-        doSetDTR(high);
         m_dtrOut = high;
+        queueAction({[this, high] { doSetDTR(high); }});
     }
 }
 
@@ -144,15 +192,187 @@ void SerialPort::SetRTS(bool high)
     if (m_flowControl.ControlRts == rtsHandshake || m_flowControl.ControlRts == rtsToggle)
         throw EVaCommError("RTS line updates not allowed when flowcontrol is set to Handshake or Toggle.");
     if (isOpen()) {
-        doSetRTS(high);
         m_rtsOut = high;
+        queueAction({[this, high] { doSetRTS(high); }});
     }
 }
 
 void SerialPort::SetBreak(bool on)
 {
     if (isOpen())
-        doSetBreak(on);
+        queueAction({[this, on] { doSetBreak(on); }});
+}
+
+void SerialPort::HoldOutput(int ms)
+{
+    if (isOpen() && ms > 0)
+        queueAction({nullptr, ms});
+}
+
+void SerialPort::WhenSent(std::function<void()> done)
+{
+    if (isOpen())
+        queueAction({std::move(done)});
+}
+
+void SerialPort::PauseReading(bool paused)
+{
+    if (m_readPaused == paused)
+        return;
+    m_readPaused = paused;
+    if (isOpen())
+        doPauseReading(paused);
+}
+
+// --- The output queue.
+
+// One write to the device; RTS toggle raises RTS before the first byte.
+int SerialPort::deviceWrite(const char* buffer, int count)
+{
+    if (m_flowControl.ControlRts == rtsToggle && !m_rtsToggledUp) {
+        doSetRTS(true);
+        m_rtsToggledUp = true;
+    }
+    const int n = doWrite(buffer, count);
+    if (n > 0)
+        m_txPending = true;
+    return n;
+}
+
+// An action at the head of the queue runs at once when the driver has
+// nothing left to send; otherwise it waits for the drain.
+void SerialPort::queueAction(OutputQueue::Action action)
+{
+    const bool first = m_output.isEmpty();
+    m_output.appendAction(std::move(action));
+    if (first && !m_holding && !driverBusy())
+        flushOutput();
+    else
+        afterOutput();
+}
+
+void SerialPort::outputReady()
+{
+    RunGuarded([this] { flushOutput(); });
+}
+
+void SerialPort::flushOutput()
+{
+    if (m_flushing)
+        return;
+    {
+        const QScopedValueRollback flushing(m_flushing, true);
+        while (isOpen() && !m_output.isEmpty() && !m_holding) {
+            if (m_output.headIsAction()) {
+                if (driverBusy())
+                    break;
+                const OutputQueue::Action action = m_output.takeAction();
+                if (action.holdMs > 0) {
+                    m_holding = true;
+                    if (!m_holdTimer) {
+                        m_holdTimer = std::make_unique<QTimer>();
+                        m_holdTimer->setSingleShot(true);
+                        QObject::connect(m_holdTimer.get(), &QTimer::timeout, [this] {
+                            m_holding = false;
+                            outputReady();
+                        });
+                    }
+                    m_holdTimer->start(action.holdMs);
+                }
+                if (action.run)
+                    action.run();
+                continue;
+            }
+            if (outputHeld())
+                break;
+            const int size = int(std::min<qsizetype>(m_output.headSize(), INT_MAX));
+            const int n = deviceWrite(m_output.headData(), size);
+            if (!isOpen())
+                return;
+            if (n > 0)
+                m_output.consume(n);
+            if (n < size)
+                break;
+        }
+    }
+    if (!isOpen())
+        return;
+    doWatchWritable(!m_output.isEmpty() && !m_output.headIsAction() && !m_holding && !outputHeld());
+    afterOutput();
+}
+
+void SerialPort::afterOutput()
+{
+    if (m_output.size() >= OutputHighMark) {
+        m_aboveHighMark = true;
+    } else if (m_aboveHighMark && m_output.size() < OutputLowMark) {
+        m_aboveHighMark = false;
+        m_roomPending = true;
+    }
+    if (needsDrainWatch())
+        startDrainWatch();
+}
+
+// Output flow control by DSR, which the drivers do not offer: the bytes wait
+// while DSR is low; a DSR change lets them go (dispatchEvents).
+bool SerialPort::outputHeld() const
+{
+    return m_flowControl.OutDsrFlow
+        && DtrDsrHandshake(m_flowControl, m_buffers, doHasModemLines()).holdWrites(doLineState(ModemLine::Dsr));
+}
+
+bool SerialPort::needsDrainWatch() const
+{
+    return m_roomPending || (!m_holding && m_output.headIsAction())
+        || (m_output.isEmpty() && (m_txPending || m_rtsToggledUp));
+}
+
+// Reports and queue steps that wait for the driver run from the event loop,
+// never inside the write that led to them.
+void SerialPort::startDrainWatch()
+{
+    if (!m_drainTimer) {
+        m_drainTimer = std::make_unique<QTimer>();
+        m_drainTimer->setInterval(DrainPollMs);
+        QObject::connect(m_drainTimer.get(), &QTimer::timeout, [this] { RunGuarded([this] { onDrainTick(); }); });
+    }
+    if (!m_drainTimer->isActive())
+        m_drainTimer->start();
+}
+
+void SerialPort::onDrainTick()
+{
+    if (isOpen() && m_roomPending) {
+        m_roomPending = false;
+        if (OnOutputRoom)
+            RunGuarded([this] { OnOutputRoom(*this); });
+    }
+    if (isOpen() && !m_holding && m_output.headIsAction() && !driverBusy())
+        flushOutput();
+    if (isOpen() && m_output.isEmpty() && (m_txPending || m_rtsToggledUp) && !driverBusy()) {
+        if (m_rtsToggledUp) {
+            m_rtsToggledUp = false;
+            doSetRTS(false);
+        }
+        if (m_txPending) {
+            m_txPending = false;
+            PendingEvents events;
+            events.txEmpty = true;
+            dispatchEvents(events);
+        }
+    }
+    if (m_drainTimer && (!isOpen() || !needsDrainWatch()))
+        m_drainTimer->stop();
+}
+
+void SerialPort::resetOutput()
+{
+    m_output.clear();
+    m_holding = m_aboveHighMark = m_roomPending = m_txPending = m_rtsToggledUp = false;
+    if (m_drainTimer)
+        m_drainTimer->stop();
+    if (m_holdTimer)
+        m_holdTimer->stop();
 }
 
 bool SerialPort::LineState(ModemLine line) const
@@ -168,12 +388,16 @@ void SerialPort::PurgeRead()
 
 void SerialPort::PurgeWrite()
 {
-    if (isOpen())
+    if (isOpen()) {
+        DiscardOutput();
         doPurgeWrite();
+    }
 }
 
 void SerialPort::dispatchEvents(const PendingEvents& events)
 {
+    if (events.dsr && m_flowControl.OutDsrFlow && !m_output.isEmpty() && isOpen())
+        RunGuarded([this] { flushOutput(); });
     const TVaCommEvents monitored = m_monitorEvents;
     auto fire = [this](const PortEvent& handler) {
         if (handler && isOpen())

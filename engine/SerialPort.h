@@ -4,13 +4,27 @@
 // an open port and the events it reports. Backends (TermiosSerialPort for
 // real devices and pseudo-terminals, FakeSerialPort for tests) supply the
 // device side; this class keeps the parameters, the rules shared by every
-// backend and the order in which one wake-up's events are reported.
+// backend, the order in which one wake-up's events are reported, and the
+// output queue.
+//
+// Output never blocks. WriteBuf hands to the driver what it takes at once
+// and queues the rest, in order; the rest goes out as the device becomes
+// writable (the backend says when). "Written" means handed to the driver;
+// OnTxEmpty reports when both this queue and the driver's have emptied.
+// Breaks and line changes are queued too, so that each keeps its place
+// behind the bytes written before it: it happens once those have left the
+// driver. Nothing queued is ever dropped while the port is open; a port
+// closed with bytes still queued reports how many (OnUndelivered).
 
+#include "engine/OutputQueue.h"
 #include "engine/PortTypes.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QTimer;
 
 namespace qv {
 
@@ -19,6 +33,16 @@ public:
     using PortEvent = std::function<void(SerialPort&)>;
     using RxCharEvent = std::function<void(SerialPort&, int count)>;
     using ErrorEvent = std::function<void(SerialPort&, unsigned errors)>;
+    using CountEvent = std::function<void(SerialPort&, qint64 count)>;
+
+    // The output queue's bounds: above the high mark whoever feeds this port
+    // should stop (OutputFull), and OnOutputRoom says when it has drained
+    // below the low mark.
+    static constexpr qint64 OutputHighMark = 4 * 1024 * 1024;
+    static constexpr qint64 OutputLowMark = 1024 * 1024;
+    // How often the driver's output queue is looked at while something waits
+    // for it to empty (a queued break, RTS toggle, OnTxEmpty).
+    static constexpr int DrainPollMs = 2;
 
     SerialPort();
     virtual ~SerialPort();
@@ -47,8 +71,8 @@ public:
     void SetMonitorEvents(TVaCommEvents events);
     const TVaBuffers& Buffers() const { return m_buffers; }
     void SetBuffers(const TVaBuffers& buffers);
-    // Writes always finish (or time out) before WriteBuf returns.
-    bool DirectWrite() const { return true; }
+    // Writes never wait: what the driver cannot take at once is queued.
+    bool DirectWrite() const { return false; }
 
     // The bit rate in force: the named rate, or UserBaudrate for brUser.
     int EffectiveBaudrate() const;
@@ -62,10 +86,30 @@ public:
     void Open();
     void Close();
     int ReadBuf(char* buffer, int count);
+    // Hands the bytes to the driver or queues them; returns count on an open
+    // port (0 on a closed one). Never waits. A backend failure on the
+    // immediate write throws EVaCommError; a lost device closes the port.
     int WriteBuf(const char* buffer, int count);
+    // Bytes waiting in the output queue (not yet handed to the driver).
+    qint64 OutQueue() const { return m_output.size(); }
+    bool OutputFull() const { return m_output.size() >= OutputHighMark; }
+    // Empties the output queue without sending it; returns how many bytes
+    // were dropped.
+    qint64 DiscardOutput();
+    // Queued behind everything written before: the line changes once that
+    // has left the driver.
     void SetDTR(bool high);
     void SetRTS(bool high);
     void SetBreak(bool on);
+    // Whatever is queued after this waits a further ms milliseconds.
+    void HoldOutput(int ms);
+    // Runs done once everything queued before it has left the driver (never,
+    // when the port closes first).
+    void WhenSent(std::function<void()> done);
+    // Stops (and resumes) reading the device: received bytes stay with the
+    // device and its driver, whose flow control then holds the sender.
+    void PauseReading(bool paused);
+    bool ReadingPaused() const { return m_readPaused; }
     bool LineState(ModemLine line) const;
     // The output lines as the program last set them (at open from the flow
     // control, then by SetDTR/SetRTS); low on a closed port. A handshake run
@@ -81,6 +125,12 @@ public:
     PortEvent OnCts, OnDsr, OnRing, OnRlsd, OnBreak;
     ErrorEvent OnError;
     PortEvent OnRxFlag, OnTxEmpty, OnPErr, OnRx80Full, OnEvent1, OnEvent2;
+    // The output queue, once above the high mark, fell below the low mark
+    // (or the port closed).
+    PortEvent OnOutputRoom;
+    // The port closed with this many bytes still queued: they never reached
+    // the device.
+    CountEvent OnUndelivered;
 
 protected:
     // What one wake-up of the port found.
@@ -104,7 +154,18 @@ protected:
     virtual void doOpen() = 0;
     virtual void doClose() = 0;
     virtual int doRead(char* buffer, int count) = 0;
+    // Hands to the device what it takes now, without waiting; 0 when it
+    // takes nothing. A device that went away closes the port.
     virtual int doWrite(const char* buffer, int count) = 0;
+    // While on, the backend calls outputReady() whenever the device can take
+    // more (it may wait longer, e.g. while DSR holds the output).
+    virtual void doWatchWritable(bool on) = 0;
+    // Bytes the driver still holds for sending; 0 when it cannot tell.
+    virtual qint64 doDriverOutQueue() const { return 0; }
+    // Turns reading the device off or on.
+    virtual void doPauseReading(bool paused) = 0;
+    // Whether the device has modem-status lines (DSR can hold the output).
+    virtual bool doHasModemLines() const { return true; }
     virtual void doSetDTR(bool high) = 0;
     virtual void doSetRTS(bool high) = 0;
     virtual void doSetBreak(bool on) = 0;
@@ -115,9 +176,21 @@ protected:
     virtual void applySettings() = 0;
 
     void requireClosed() const;
+    // The device can take more output.
+    void outputReady();
 
 private:
     void settingsChanged();
+    int deviceWrite(const char* buffer, int count);
+    void queueAction(OutputQueue::Action action);
+    void flushOutput();
+    void afterOutput();
+    bool driverBusy() const { return doDriverOutQueue() > 0; }
+    bool outputHeld() const;
+    bool needsDrainWatch() const;
+    void startDrainWatch();
+    void onDrainTick();
+    void resetOutput();
 
     int m_portNum = 1;
     TVaBaudrate m_baudrate = br9600;
@@ -131,6 +204,18 @@ private:
     TVaBuffers m_buffers;
     bool m_dtrOut = false;
     bool m_rtsOut = false;
+
+    OutputQueue m_output;
+    qint64 m_inFlight = 0;          // bytes of a direct write under way
+    bool m_flushing = false;
+    bool m_holding = false;         // a HoldOutput pause is running
+    bool m_aboveHighMark = false;
+    bool m_roomPending = false;     // OnOutputRoom to report
+    bool m_txPending = false;       // written since the last OnTxEmpty
+    bool m_rtsToggledUp = false;
+    bool m_readPaused = false;
+    std::unique_ptr<QTimer> m_drainTimer;
+    std::unique_ptr<QTimer> m_holdTimer;
 };
 
 } // namespace qv

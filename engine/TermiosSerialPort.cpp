@@ -4,14 +4,12 @@
 #include "engine/TopLevelError.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -207,6 +205,12 @@ void TermiosSerialPort::startWatching()
 {
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
     QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { onReadable(); });
+    m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, m_writeNotifier, [this] {
+        const QScopedValueRollback inCallback(m_callbackDepth, m_callbackDepth + 1);
+        outputReady();
+    });
     if (m_hasModemLines || m_hasCounters) {
         m_modemTimer = new QTimer;
         m_modemTimer->setInterval(ModemPollIntervalMs);
@@ -225,10 +229,12 @@ void TermiosSerialPort::stopWatching()
         else
             delete object;
     };
-    if (m_notifier) {
-        m_notifier->setEnabled(false);
-        dispose(m_notifier);
-        m_notifier = nullptr;
+    for (QSocketNotifier** notifier : {&m_notifier, &m_writeNotifier}) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            dispose(*notifier);
+            *notifier = nullptr;
+        }
     }
     if (m_modemTimer) {
         m_modemTimer->stop();
@@ -550,7 +556,7 @@ void TermiosSerialPort::doPurgeWrite()
 
 // Reports once, through the top-level error path, that the device went away
 // and closes the port.
-void TermiosSerialPort::reportDisconnect(int error, bool endOfFile)
+void TermiosSerialPort::reportDisconnect(int error, bool endOfFile, const char* what)
 {
     QString message;
     if (endOfFile)
@@ -558,7 +564,7 @@ void TermiosSerialPort::reportDisconnect(int error, bool endOfFile)
     else if (deviceGone(error))
         message = QStringLiteral("Device %1 was disconnected (Error %2, %3)").arg(DisplayName()).arg(error).arg(errorText(error));
     else
-        message = errnoMessage("Read error", error);
+        message = errnoMessage(what, error);
     Close();
     // Reported from the event loop, after the handler that found the loss
     // has finished: a message box opened here would run a nested event loop
@@ -571,58 +577,33 @@ void TermiosSerialPort::reportDisconnect(int error, bool endOfFile)
 
 int TermiosSerialPort::doWrite(const char* buffer, int count)
 {
-    const QDeadlineTimer deadline(std::max(Buffers().WriteTimeout, 0));
-    const bool toggleRts = FlowControl().ControlRts == rtsToggle && m_hasModemLines;
-    if (toggleRts)
-        setModemBits(TIOCM_RTS, true);
+    ssize_t n;
+    do
+        n = ::write(m_fd, buffer, size_t(count));
+    while (n < 0 && errno == EINTR);
+    if (n >= 0)
+        return int(n);
+    if (errno != EAGAIN)
+        reportDisconnect(errno, false, "Write error");
+    return 0;
+}
 
-    int written = 0;
-    int lostError = 0;
-    while (written < count) {
-        if (m_handshake.obeysDsrOnWrite() && m_handshake.holdWrites(doLineState(ModemLine::Dsr))) {
-            if (deadline.hasExpired())
-                break;
-            ::poll(nullptr, 0, 2);
-            continue;
-        }
-        // Straight to the driver; wait only while its queue is full.
-        const ssize_t n = ::write(m_fd, buffer + written, size_t(count - written));
-        if (n > 0) {
-            written += int(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN) {
-            lostError = errno;
-            break;
-        }
-        if (deadline.hasExpired())
-            break;
-        pollfd ready{m_fd, POLLOUT, 0};
-        // Short waits while DSR may stop the output, so that it is looked at.
-        const int waitMs = FlowControl().OutDsrFlow ? int(std::min<qint64>(deadline.remainingTime(), 10))
-                                                    : int(std::min<qint64>(deadline.remainingTime(), INT_MAX));
-        if (::poll(&ready, 1, waitMs) < 0 && errno != EINTR) {
-            lostError = errno;
-            break;
-        }
-    }
+void TermiosSerialPort::doWatchWritable(bool on)
+{
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(on);
+}
 
-    if (toggleRts) {
-        // RTS stays up until the driver's queue has gone out.
-        int queued = 0;
-        while (!lostError && ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
-            ::poll(nullptr, 0, 1);
-        if (!lostError)
-            setModemBits(TIOCM_RTS, false);
-    }
-    if (lostError) {
-        if (!deviceGone(lostError))
-            failErrno("Write error", lostError);
-        reportDisconnect(lostError, false);
-    }
-    return written;
+qint64 TermiosSerialPort::doDriverOutQueue() const
+{
+    int queued = 0;
+    return ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+void TermiosSerialPort::doPauseReading(bool paused)
+{
+    if (m_notifier)
+        m_notifier->setEnabled(!paused);
 }
 
 } // namespace qv

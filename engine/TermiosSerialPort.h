@@ -4,8 +4,9 @@
 // pseudo-terminal. The device for PortNum comes from PortMap. Received bytes
 // are read on the main thread as soon as the descriptor is readable and kept
 // in the port's own input queue, which grows as needed and never drops data;
-// modem-status inputs are polled on the main thread. OnTxEmpty is never
-// reported: writes are direct and finish before WriteBuf returns.
+// modem-status inputs are polled on the main thread. Output goes out through
+// the port's queue as the descriptor becomes writable; the driver's own
+// output queue (TIOCOUTQ) tells when it has drained, for OnTxEmpty.
 
 #include "engine/DtrDsrHandshake.h"
 #include "engine/InBandDecoder.h"
@@ -48,6 +49,10 @@ protected:
     void doClose() override;
     int doRead(char* buffer, int count) override;
     int doWrite(const char* buffer, int count) override;
+    void doWatchWritable(bool on) override;
+    qint64 doDriverOutQueue() const override;
+    void doPauseReading(bool paused) override;
+    bool doHasModemLines() const override { return m_hasModemLines; }
     void doSetDTR(bool high) override;
     void doSetRTS(bool high) override;
     void doSetBreak(bool on) override;
@@ -81,7 +86,7 @@ private:
     unsigned counterErrors(int badCharacters);
     void acceptReceived(QByteArray data, PendingEvents& events);
     void updateInputHandshake();
-    void reportDisconnect(int error, bool endOfFile);
+    void reportDisconnect(int error, bool endOfFile, const char* what = "Read error");
     bool dsrHigh() const;
 
     int m_fd = -1;
@@ -103,6 +108,7 @@ private:
     QByteArray m_input;             // received bytes; those before m_inputPos are read
     qsizetype m_inputPos = 0;
     QSocketNotifier* m_notifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
     QTimer* m_modemTimer = nullptr;
     // > 0 while a notifier or timer callback runs, so that a close inside it
     // defers deleting the object that called.

@@ -20,23 +20,6 @@ namespace {
 
 using test::PtyCable;
 
-// Reads what arrives at a far end until `expected` bytes are in or a few
-// seconds have passed, keeping the event loop running.
-QByteArray ReceiveAtFarEnd(int master, qsizetype expected, int timeoutMs = 5000)
-{
-    QByteArray received;
-    QElapsedTimer waited;
-    waited.start();
-    char buffer[4096];
-    while (received.size() < expected && waited.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
-        if (n > 0)
-            received.append(buffer, qsizetype(n));
-    }
-    return received;
-}
-
 class EngineEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,6 +32,9 @@ protected:
         engine->SetDisplaySink(&display);
         engine->SetTimeStampStyle(TimeStampStyle{});
         engine->SetClock([] { return QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 123)); });
+        engine->SetTraceSink(&trace);
+        engine->SetCaptureOn(true);
+        engine->Hooks().AppendCaptureText = [this](QAnyStringView text) { capture += text.toString(); };
     }
     void TearDown() override
     {
@@ -58,8 +44,96 @@ protected:
 
     PtyCable dteCable, dceCable;
     MemoryDisplaySink display;
+    MemoryTraceSink trace;
+    QString capture;
     std::unique_ptr<MonitorEngine> engine;
 };
+
+// Lines of printable text, so that the capture file shows each byte as it is.
+QByteArray TextLines(qsizetype size)
+{
+    QByteArray text;
+    for (int line = 0; text.size() < size; ++line)
+        text += QByteArray::number(line).rightJustified(6, '0') + " the quick brown fox jumps over the lazy dog\r";
+    return text.left(size);
+}
+
+// The data of the capture's "Rx -> " records of one side, joined.
+QByteArray CapturedData(const QString& capture, const QString& tag)
+{
+    QByteArray data;
+    const QString start = QStringLiteral(" %1: Rx -> ").arg(tag);
+    for (const QString& record : capture.split(QStringLiteral("\r\n"))) {
+        const qsizetype at = record.indexOf(start);
+        if (at >= 0)
+            data += record.mid(at + start.size()).toLatin1();
+    }
+    return data;
+}
+
+TEST_F(EngineEndToEndTest, AReceiverThatPausesGetsEveryByteWhileTheOtherWayKeepsMoving)
+{
+    engine->CaptureSettings().Terminator = dtCR;
+    engine->StartMonitoring();
+    const QByteArray data = TextLines(512 * 1024);
+    ASSERT_TRUE(dteCable.Write(data));
+
+    // The DCE's far end reads nothing for 3 s; meanwhile it sends pings,
+    // and each must come through without waiting for the backed-up side.
+    QElapsedTimer paused;
+    paused.start();
+    qint64 slowest = 0;
+    for (int ping = 0; paused.elapsed() < 3000; ++ping) {
+        const QByteArray message = "ping" + QByteArray::number(ping) + "\r";
+        QElapsedTimer took;
+        took.start();
+        ASSERT_TRUE(dceCable.Write(message));
+        ASSERT_EQ(dteCable.Receive(message.size(), 5000), message);
+        slowest = std::max(slowest, took.elapsed());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_GT(engine->DCEComms().OutQueue(), 0) << "the DCE side was backed up";
+    // Generous for a loaded machine; a stalled engine took a second or more.
+    EXPECT_LT(slowest, 500);
+
+    const QByteArray delivered = dceCable.Receive(data.size(), 20000);
+    EXPECT_EQ(delivered.size(), data.size());
+    EXPECT_TRUE(delivered == data) << "every byte, in order";
+    engine->StopMonitoring();
+    QByteArray expected = data;
+    expected.replace('\r', "");
+    EXPECT_TRUE(CapturedData(capture, "DTE") == expected);
+    EXPECT_FALSE(capture.contains("not delivered"));
+}
+
+TEST_F(EngineEndToEndTest, ADeviceLostWithQueuedOutputReportsWhatWasNotDelivered)
+{
+    engine->StartMonitoring();
+    const QByteArray data = TextLines(256 * 1024);
+    ASSERT_TRUE(dteCable.Write(data));
+    // Until everything has come in from the DTE: the queue stops growing.
+    QElapsedTimer waited, steady;
+    waited.start();
+    steady.start();
+    qint64 queued = 0;
+    while (steady.elapsed() < 300 && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (engine->DCEComms().OutQueue() != queued) {
+            queued = engine->DCEComms().OutQueue();
+            steady.restart();
+        }
+    }
+    ASSERT_GT(queued, 0);
+
+    dceCable.CloseMaster();
+    waited.restart();
+    while (engine->DCEComms().Active() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(engine->DCEComms().Active());
+    const QString report = QStringLiteral("10/12/03 14:05:33.123 DCE: Tx -> %1 bytes not delivered").arg(queued);
+    EXPECT_TRUE(trace.lines.contains(report)) << trace.lines.join('\n').toStdString();
+    EXPECT_TRUE(capture.contains("\r\n" + report));
+}
 
 TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
 {
@@ -68,9 +142,9 @@ TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
     ASSERT_TRUE(engine->DTEComms().Active() && engine->DCEComms().Active());
 
     ASSERT_TRUE(dteCable.Write("ATZ\r"));
-    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, 4), "ATZ\r");
+    EXPECT_EQ(dceCable.Receive(4), "ATZ\r");
     ASSERT_TRUE(dceCable.Write("OK\r"));
-    EXPECT_EQ(ReceiveAtFarEnd(dteCable.master, 3), "OK\r");
+    EXPECT_EQ(dteCable.Receive(3), "OK\r");
 
     QByteArray everyByte;
     for (int b = 0; b < 256; ++b)
@@ -78,7 +152,7 @@ TEST_F(EngineEndToEndTest, BytesCrossThePairUnchangedAndAreShown)
             everyByte.append(char(b));
     everyByte.append('\r');
     ASSERT_TRUE(dteCable.Write(everyByte));
-    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, everyByte.size()), everyByte);
+    EXPECT_EQ(dceCable.Receive(everyByte.size()), everyByte);
 
     engine->StopMonitoring();
     const QString everyByteText = ByteRenderer::For(cfASCII, true).Render(everyByte.constData(), 255);
@@ -96,7 +170,7 @@ TEST_F(EngineEndToEndTest, PassiveSideIsNotForwarded)
     waited.start();
     while (display.lines.isEmpty() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(ReceiveAtFarEnd(dteCable.master, 1, 300), "");
+    EXPECT_EQ(dteCable.Receive(1, 300), "");
     EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DCE: Rx -> quiet"}));
 }
 

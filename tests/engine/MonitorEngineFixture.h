@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <memory>
@@ -22,6 +24,19 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace qv::testing {
+
+// Runs the event loop until done() holds or a few seconds have passed.
+template <typename F>
+bool WaitUntil(F&& done, int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 // A fake port that also records the order of what was done to it, in a log
 // shared by both ports.
@@ -42,8 +57,11 @@ protected:
             --writesBeforeFailure;
         if (failWrites)
             throw EVaCommError("Write error (5), Input/output error");
-        m_log << m_name + " write " + QString::fromLatin1(buffer, count);
-        return FakeSerialPort::doWrite(buffer, count);
+        // Only what the device took: a full device takes nothing.
+        const int n = FakeSerialPort::doWrite(buffer, count);
+        if (n > 0)
+            m_log << m_name + " write " + QString::fromLatin1(buffer, n);
+        return n;
     }
     void doSetBreak(bool on) override
     {

@@ -544,7 +544,9 @@ TEST_F(SendTest, BreakLastsAboutFiftyMillisecondsAndIsReported)
     QElapsedTimer timer;
     timer.start();
     engine->SendBreak(false);
-    EXPECT_GE(timer.elapsed(), 40);
+    EXPECT_EQ(dce->breakLog, QList<bool>({true})) << "the command returns while the break lasts";
+    ASSERT_TRUE(WaitUntil([&] { return dce->breakLog.size() == 2; }));
+    EXPECT_GE(timer.elapsed(), 45);
     EXPECT_EQ(dce->breakLog, QList<bool>({true, false}));
     const QStringList lines{stamp() + " DCE: Tx -> Break state on", stamp() + " DCE: Tx -> Break state off"};
     EXPECT_EQ(display.lines, lines);

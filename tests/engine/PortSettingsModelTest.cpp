@@ -81,7 +81,7 @@ TEST(PortParameters, InitialValues)
     EXPECT_EQ(buffers.WriteTimeout, 1000);
     EXPECT_EQ(buffers.XonLimit, 1024);
     EXPECT_EQ(buffers.XoffLimit, 1024);
-    EXPECT_TRUE(port.DirectWrite());
+    EXPECT_FALSE(port.DirectWrite());
     EXPECT_EQ(port.DeviceName(), QStringLiteral("COM1"));
 }
 

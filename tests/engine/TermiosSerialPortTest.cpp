@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qv {
@@ -181,13 +181,10 @@ TEST_F(TermiosPortTest, BurstsOf32KilobytesBothWays)
     EXPECT_EQ(received, burst);
     EXPECT_GE(rxEvents, 1);
 
-    // The pty holds less than a burst, so the far end reads meanwhile.
-    QByteArray farEnd;
-    std::thread reader([&] { farEnd = pty.Read(burst.size(), 10000); });
-    const int written = port.WriteBuf(burst.constData(), int(burst.size()));
-    reader.join();
-    EXPECT_EQ(written, burst.size());
-    EXPECT_EQ(farEnd, burst);
+    // The pty holds less than a burst: the rest waits in the port's queue
+    // while the far end reads.
+    EXPECT_EQ(port.WriteBuf(burst.constData(), int(burst.size())), burst.size());
+    EXPECT_EQ(pty.Receive(burst.size()), burst);
 }
 
 TEST_F(TermiosPortTest, EveryBaudRateThroughTermios2)
@@ -327,18 +324,42 @@ TEST_F(TermiosPortTest, PurgeReadEmptiesTheQueue)
     EXPECT_EQ(port.ReadBuf(buffer, 8), 0);
 }
 
-TEST_F(TermiosPortTest, WriteGivesUpAfterTheTimeout)
+TEST_F(TermiosPortTest, AFarEndThatStopsReadingGetsEveryByteLater)
 {
     TVaBuffers buffers;
     buffers.WriteTimeout = 200;
     port.SetBuffers(buffers);
     port.Open();
-    // Nobody reads the far end, so the pty fills up.
+    // Nobody reads the far end, so the pty fills up and the rest queues;
+    // the write returns at once all the same.
     const QByteArray big = pattern(1 << 20);
-    const int written = port.WriteBuf(big.constData(), int(big.size()));
-    EXPECT_GT(written, 0);
-    EXPECT_LT(written, big.size());
-    EXPECT_EQ(pty.Read(written), big.left(written));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(port.WriteBuf(big.constData(), int(big.size())), big.size());
+    EXPECT_LT(took.elapsed(), 150);
+    EXPECT_GT(port.OutQueue(), 0);
+    spinEventLoop(500);     // longer than the write timeout: nothing is given up
+    EXPECT_EQ(pty.Receive(big.size()), big);
+    EXPECT_EQ(port.OutQueue(), 0);
+}
+
+TEST_F(TermiosPortTest, TxEmptyOnceTheOutputHasDrained)
+{
+    int txEmpty = 0;
+    port.OnTxEmpty = [&](SerialPort&) { ++txEmpty; };
+    port.Open();
+    const QByteArray data = pattern(64 * 1024);
+    port.WriteBuf(data.constData(), int(data.size()));
+    spinEventLoop(100);
+    EXPECT_EQ(txEmpty, 0) << "raised while output still waits";
+    EXPECT_EQ(pty.Receive(data.size()), data);
+    ASSERT_TRUE(waitFor([&] { return txEmpty == 1; }));
+    spinEventLoop(100);
+    EXPECT_EQ(txEmpty, 1) << "once per drain";
+
+    port.WriteBuf("more", 4);
+    EXPECT_EQ(pty.Receive(4), "more");
+    ASSERT_TRUE(waitFor([&] { return txEmpty == 2; }));
 }
 
 TEST_F(TermiosPortTest, DsrHandshakeDoesNotStopADeviceWithoutModemLines)

@@ -83,6 +83,24 @@ public:
         return data;
     }
 
+    // Reads at the device's end, letting the event loop run (the program's
+    // output goes out from there), until `count` bytes came or the time is up.
+    QByteArray Receive(qsizetype count, int timeoutMs = 10000)
+    {
+        QByteArray data;
+        const QDeadlineTimer deadline(timeoutMs);
+        char chunk[65536];
+        while (data.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ssize_t n;
+            while ((n = ::read(master, chunk, sizeof chunk)) > 0)
+                data.append(chunk, n);
+            if (data.size() < count)
+                ::poll(nullptr, 0, 1);
+        }
+        return data;
+    }
+
     int master = -1;
     int slave = -1;
     QString slavePath;

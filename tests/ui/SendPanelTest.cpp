@@ -180,6 +180,7 @@ TEST(SendPanelTest, BreakLinesComeAboutFiftyMillisecondsApartWhileBytesStillArri
 
     stamps.clear();
     w->SendPanel().mniBreak()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w.dte->breakLog.size(), 2, 5000);
 
     const QStringList lines = w->lbxComms().Lines();
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
