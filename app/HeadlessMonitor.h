@@ -18,6 +18,7 @@
 namespace qv {
 
 class CaptureController;
+class DemoPeers;
 class MonitorEngine;
 
 inline constexpr int ExitSuccess = 0;
@@ -50,6 +51,7 @@ private:
     LinePrinter m_standardError;
     PrintingDisplaySink m_display;
     PrintingTraceSink m_trace;
+    std::unique_ptr<DemoPeers> m_demo;  // --demo: the far ends; they outlive the engine
     std::unique_ptr<MonitorEngine> m_engine;
     std::unique_ptr<CaptureController> m_capture;
     QEventLoop m_loop;

@@ -33,12 +33,16 @@ struct Options {
                                              "is sent, DTR and RTS stay low) and print them as "
                                              "baud,data bits,parity,stop bits."),
                               QStringLiteral("N")};
+    QCommandLineOption demo{QStringLiteral("demo"),
+                            QStringLiteral("Monitor the built-in demo instead of devices: a scripted terminal sends "
+                                           "AT commands to a simulated modem over internal pseudo-terminals. "
+                                           "Without --headless, in the window.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the program's version.")};
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({headless, project, capture, port, seconds, detect, help, version});
+        parser.addOptions({headless, project, capture, port, seconds, detect, demo, help, version});
     }
 };
 
@@ -102,7 +106,8 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
     if (!detect && !parser.isSet(options.headless))
         return Bad(QStringLiteral("The options are those of --headless, which is missing."));
     if (detect) {
-        for (const QCommandLineOption* other : {&options.headless, &options.project, &options.capture, &options.seconds})
+        for (const QCommandLineOption* other :
+             {&options.headless, &options.project, &options.capture, &options.seconds, &options.demo})
             if (parser.isSet(*other))
                 return Bad(QStringLiteral("--detect takes no --%1.").arg(other->names().first()));
         bool ok = false;
@@ -113,6 +118,12 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
     }
 
     HeadlessOptions& run = result.options;
+    run.Demo = parser.isSet(options.demo);
+    // The demo brings its own devices and settings.
+    if (run.Demo)
+        for (const QCommandLineOption* other : {&options.project, &options.port})
+            if (parser.isSet(*other))
+                return Bad(QStringLiteral("--demo takes no --%1.").arg(other->names().first()));
     for (const QString& name : {options.project.names().first(), options.capture.names().first(),
                                 options.seconds.names().first()})
         if (parser.values(name).size() > 1)
@@ -171,7 +182,8 @@ QString HeadlessUsage()
     const qsizetype end = help.indexOf(QLatin1Char('\n'));
     help.replace(0, end,
                  QStringLiteral("Usage: quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]... "
-                                "[--seconds S]\n       quorvane --detect N [--port N=PATH]...\n"
+                                "[--seconds S]\n       quorvane --headless --demo [--capture FILE] [--seconds S]\n"
+                                "       quorvane --detect N [--port N=PATH]...\n"
                                 "       quorvane --help | --version"));
     return help;
 }

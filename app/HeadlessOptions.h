@@ -3,6 +3,7 @@
 // The command line of the headless front end:
 //   quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]...
 //            [--seconds S]
+//   quorvane --headless --demo [--capture FILE] [--seconds S]
 //   quorvane --detect N [--port N=PATH]...
 // plus --help and --version.
 
@@ -19,6 +20,7 @@ struct HeadlessOptions {
     QString CaptureFile;            // empty: capture as the settings say
     QMap<int, QString> PortDevices; // port number -> device path, for this run
     std::optional<int> RunMilliseconds;
+    bool Demo = false;              // --demo: the built-in demo's peers instead of devices
     int DetectPort = 0;             // --detect: the port whose line settings are searched
 };
 
