@@ -104,6 +104,7 @@ public:
     QString DteDevice() const { return m_dte.DevicePath(); }
     QString DceDevice() const { return m_dce.DevicePath(); }
     void SetRunning(bool running);
+    bool Running() const { return m_running; }
 
 private:
     void TypeNextStep();

@@ -41,8 +41,13 @@ void ConfigureDemo(MonitorEngine& engine, DemoPeers& peers)
     settings.UseTimeOut = true;
     settings.TimeOut = 0.1f;
 
-    QObject::connect(&engine, &MonitorEngine::monitoringChanged, &engine,
-                     [&peers](bool monitoring) { peers.SetRunning(monitoring); });
+    // The terminal types only while someone listens: after the user has
+    // chosen other devices, it would only fill its pseudo-terminal.
+    QObject::connect(&engine, &MonitorEngine::monitoringChanged, &engine, [&engine, &peers](bool monitoring) {
+        const PortMap& map = PortMap::instance();
+        peers.SetRunning(monitoring && map.devicePath(engine.DTEComms().PortNum()) == peers.DteDevice()
+                         && map.devicePath(engine.DCEComms().PortNum()) == peers.DceDevice());
+    });
 }
 
 } // namespace qv

@@ -3,7 +3,7 @@
 // Points a monitor engine at the demo's peers: the two sides open the
 // peers' pseudo-terminals under port numbers 1 and 2 (for this run only,
 // nothing of it reaches CONFIG.INI's port map), with settings that suit the
-// scripted exchange, and the terminal types while monitoring runs.
+// scripted exchange, and the terminal types while they are monitored.
 
 namespace qv {
 

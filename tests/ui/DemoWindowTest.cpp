@@ -6,11 +6,13 @@
 #include "app/DemoPeers.h"
 #include "app/DemoWindow.h"
 #include "engine/PortMap.h"
+#include "tests/support/PtyCable.h"
 #include "ui/DataDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace qv {
 namespace {
@@ -34,6 +36,8 @@ bool ShowsExchange(TfrmMain& window, const QString& command, const QString& answ
 
 TEST(DemoWindow, StartsAtOnceShowsTheExchangeAgainAfterStopAndStartAndRemembersNothing)
 {
+    // The devices given for this run are forgotten however the test ends.
+    const auto forgetDevices = qScopeGuard([] { PortMap::instance().clearOverrides(); });
     CaughtMessages messages;
     DemoPeers peers;
     bool saved = false;
@@ -79,10 +83,21 @@ TEST(DemoWindow, StartsAtOnceShowsTheExchangeAgainAfterStopAndStartAndRemembersN
             << window.lbxComms().Lines().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(window.lbxComms().Line(0).endsWith(" DTE: Rx -> ATZ<CR>"))
             << window.lbxComms().Line(0).toStdString();
+        EXPECT_TRUE(peers.Running());
+
+        // On a device of the user's choice the terminal stays quiet.
+        test::PtyCable other;
+        window.ButtonCloseClick();
+        EXPECT_FALSE(peers.Running());
+        PortMap::instance().setOverride(9, other.slavePath);
+        window.Engine().DTEComms().SetPortNum(9);
+        window.ButtonOpenClick();
+        ASSERT_TRUE(window.Engine().Monitoring());
+        EXPECT_FALSE(peers.Running());
+        window.ButtonCloseClick();
         EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_FALSE(saved) << "the demo's devices and settings must not become the last-used configuration";
-    PortMap::instance().clearOverrides();
 }
 
 } // namespace
