@@ -184,7 +184,8 @@ QString HeadlessUsage()
                  QStringLiteral("Usage: quorvane --headless [--project FILE] [--capture FILE] [--port N=PATH]... "
                                 "[--seconds S]\n       quorvane --headless --demo [--capture FILE] [--seconds S]\n"
                                 "       quorvane --detect N [--port N=PATH]...\n"
-                                "       quorvane --help | --version"));
+                                "       quorvane --help | --version\n"
+                                "       quorvane [--demo]    (the window)"));
     return help;
 }
 
