@@ -150,6 +150,10 @@ void DemoPtyPair::onReadable()
     while (n < 0 && errno == EINTR);
     if (n > 0 && Received)
         Received(QByteArray(chunk, n));
+    // The slave end is held open here, so the pair cannot hang up; should
+    // it fail all the same, it is not polled again and again.
+    if (n == 0 || (n < 0 && errno != EAGAIN))
+        m_readable->setEnabled(false);
 }
 
 void DemoPtyPair::onWritable()
