@@ -1,5 +1,7 @@
 #include "app/HeadlessMonitor.h"
 
+#include "app/DemoPeers.h"
+#include "app/DemoSetup.h"
 #include "app/HeadlessDetect.h"
 #include "app/PortListing.h"
 #include "app/TerminationSignals.h"
@@ -69,6 +71,10 @@ int HeadlessMonitor::Run()
 
     try {
         LoadSettings();
+        if (m_options.Demo) {
+            m_demo = std::make_unique<DemoPeers>();
+            ConfigureDemo(*m_engine, *m_demo);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return ExitFailure;

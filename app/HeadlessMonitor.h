@@ -19,6 +19,7 @@
 namespace qv {
 
 class CaptureController;
+class DemoPeers;
 class MonitorEngine;
 class MonitorModeRotation;
 
@@ -54,6 +55,7 @@ private:
     LinePrinter m_standardError;
     PrintingDisplaySink m_display;
     PrintingTraceSink m_trace;
+    std::unique_ptr<DemoPeers> m_demo;  // --demo: the far ends; they outlive the engine
     std::unique_ptr<MonitorEngine> m_engine;
     std::unique_ptr<CaptureController> m_capture;
     TMonitorModeConfig m_monitorModeConfig;

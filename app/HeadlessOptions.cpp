@@ -51,13 +51,17 @@ struct Options {
                                  QStringLiteral("List the serial ports: port name (COM<n>, numbered through the "
                                                 "[Ports] section of CONFIG.INI), device and description, one a "
                                                 "line.")};
+    QCommandLineOption demo{QStringLiteral("demo"),
+                            QStringLiteral("Monitor the built-in demo instead of devices: a scripted terminal sends "
+                                           "AT commands to a simulated modem over internal pseudo-terminals. "
+                                           "Without --headless, in the window.")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")};
     QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Show the program's version.")};
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions(
-            {headless, project, capture, monitorMode, interval, prefix, port, seconds, detect, listPorts, help, version});
+        parser.addOptions({headless, project, capture, monitorMode, interval, prefix, port, seconds, detect, listPorts,
+                           demo, help, version});
     }
 };
 
@@ -159,7 +163,8 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
     if (!detect && !parser.isSet(options.headless))
         return Bad(QStringLiteral("The options are those of --headless, which is missing."));
     if (detect) {
-        for (const QCommandLineOption* other : {&options.headless, &options.project, &options.capture, &options.seconds})
+        for (const QCommandLineOption* other :
+             {&options.headless, &options.project, &options.capture, &options.seconds, &options.demo})
             if (parser.isSet(*other))
                 return Bad(QStringLiteral("--detect takes no --%1.").arg(other->names().first()));
         bool ok = false;
@@ -170,6 +175,12 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
     }
 
     HeadlessOptions& run = result.options;
+    run.Demo = parser.isSet(options.demo);
+    // The demo brings its own devices and settings.
+    if (run.Demo)
+        for (const QCommandLineOption* other : {&options.project, &options.port})
+            if (parser.isSet(*other))
+                return Bad(QStringLiteral("--demo takes no --%1.").arg(other->names().first()));
     for (const QString& name : {options.project.names().first(), options.capture.names().first(),
                                 options.monitorMode.names().first(), options.interval.names().first(),
                                 options.prefix.names().first(), options.seconds.names().first()})
@@ -234,9 +245,11 @@ QString HeadlessUsage()
                  QStringLiteral("Usage: quorvane --headless [--project FILE]\n"
                                 "           [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]\n"
                                 "           [--port N=PATH]... [--seconds S]\n"
+                                "       quorvane --headless --demo [--capture FILE] [--seconds S]\n"
                                 "       quorvane --detect N [--port N=PATH]...\n"
                                 "       quorvane --list-ports\n"
-                                "       quorvane --help | --version"));
+                                "       quorvane --help | --version\n"
+                                "       quorvane [--demo]    (the window)"));
     return help;
 }
 

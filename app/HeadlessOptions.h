@@ -4,6 +4,7 @@
 //   quorvane --headless [--project FILE]
 //            [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]
 //            [--port N=PATH]... [--seconds S]
+//   quorvane --headless --demo [--capture FILE] [--seconds S]
 //   quorvane --detect N [--port N=PATH]...
 //   quorvane --list-ports
 // plus --help and --version.
@@ -24,6 +25,7 @@ struct HeadlessOptions {
     QString MonitorModePrefix;      // not empty: prefix names, else date and time
     QMap<int, QString> PortDevices; // port number -> device path, for this run
     std::optional<int> RunMilliseconds;
+    bool Demo = false;              // --demo: the built-in demo's peers instead of devices
     int DetectPort = 0;             // --detect: the port whose line settings are searched
 };
 

@@ -1,5 +1,7 @@
 // Program entry: the desktop monitor with its main window.
 
+#include "app/DemoPeers.h"
+#include "app/DemoWindow.h"
 #include "app/HeadlessMonitor.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
@@ -7,6 +9,10 @@
 
 #include <QCoreApplication>
 #include <QIcon>
+#include <QMessageBox>
+
+#include <exception>
+#include <memory>
 
 namespace {
 
@@ -17,8 +23,21 @@ int runDesktop(int argc, char** argv)
     if (!QIcon::hasThemeIcon(QStringLiteral("document-open")))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 
+    // The demo's far ends outlive the window that monitors them.
+    std::unique_ptr<qv::DemoPeers> demo;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--demo"))) {
+        try {
+            demo = std::make_unique<qv::DemoPeers>();
+        } catch (const std::exception& error) {
+            QMessageBox::critical(nullptr, QCoreApplication::applicationName(), QString::fromLocal8Bit(error.what()));
+            return 1;
+        }
+    }
+
     qv::TfrmMain frmMain;
     qv::InstallProjectAndSettings(frmMain);
+    if (demo)
+        qv::InstallDemo(frmMain, *demo);
     frmMain.show();
     return app.exec();
 }

@@ -439,6 +439,41 @@ TEST(HeadlessMonitor, MonitorModeRotatesTheFilesWhileTheTrafficFlowsAndLosesNoth
     EXPECT_EQ(DteData(paths), sent.replace("\r", "<CR>"));
 }
 
+// --- The demo ----------------------------------------------------------------
+
+TEST(HeadlessDemo, PrintsTheTerminalsCommandsAndTheModemsAnswersAndCapturesThem)
+{
+    HeadlessRun run;
+    // A user's own devices and settings, none of which the demo may use or
+    // change: port 1 names a device that does not exist, the DCE side only
+    // listens, lines end at CR and time stamps are relative.
+    const QByteArray config = "[Ports]\r\nCOM1=/nonexistent/ttyQV1\r\n"
+                              "[DTE]\r\nPort=1\r\nMode=1\r\n[DCE]\r\nPort=8\r\nMode=2\r\n"
+                              "[Capture]\r\nRelativeTimeStamp=1\r\n"
+                              "[SourceMonitor]\r\nTerminator=1\r\nStripTerminator=1\r\n";
+    WriteBytes(run.Path(QStringLiteral("CONFIG.INI")), config);
+
+    ASSERT_EQ(run.Execute({"--headless", "--demo", "--seconds", "4", "--capture", "demo.cap"}), 0)
+        << run.Collect().Err.toStdString();
+
+    // The modem's answer shows that the command was forwarded to it; each
+    // is a line of its own, in ASCII with absolute time stamps and the line
+    // ends shown.
+    const QString out = QString::fromLatin1(run.Collect().Out);
+    const QString stamp = QStringLiteral("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
+    const QRegularExpression exchange(QStringLiteral("^") + stamp + QStringLiteral("DTE: Rx -> ATZ<CR>\n") + stamp
+                                          + QStringLiteral("DCE: Rx -> <CR><LF>OK<CR><LF>$"),
+                                      QRegularExpression::MultilineOption);
+    EXPECT_TRUE(exchange.match(out).hasMatch()) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("DTE: Rx -> ATI<CR>\n"))) << "about a line a second";
+
+    const QByteArray capture = ReadBytes(run.Path(QStringLiteral("demo.cap")));
+    EXPECT_TRUE(capture.contains(" DTE: Rx -> ATZ<CR>\r\n")) << capture.toStdString();
+    EXPECT_TRUE(capture.contains(" DCE: Rx -> <CR><LF>OK<CR><LF>")) << capture.toStdString();
+    EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("CONFIG.INI"))), config);
+    EXPECT_EQ(run.Files(), QStringList({"CONFIG.INI", "demo.cap", "demo.cfg", "quorvane"}));
+}
+
 // --- Failures --------------------------------------------------------------
 
 TEST(HeadlessMonitor, APortThatCannotBeOpenedGivesItsMessageAndStatusOne)
@@ -527,7 +562,10 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringList{"--headless", "--monitor-mode", ""},
                       QStringList{"--headless", "--monitor-mode", "no-such-folder"},
                       QStringList{"--list-ports", "--headless"},
-                      QStringList{"--list-ports", "--seconds", "1"}));
+                      QStringList{"--list-ports", "--seconds", "1"},
+                      QStringList{"--detect", "3", "--demo"},
+                      QStringList{"--headless", "--demo", "--port", "1=/dev/null"},
+                      QStringList{"--headless", "--demo", "--project", "exchange.ccf"}));
 
 // --- Finding line settings ----------------------------------------------------
 
