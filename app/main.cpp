@@ -2,6 +2,7 @@
 
 #include "app/HeadlessMonitor.h"
 #include "ui/Application.h"
+#include "ui/MacroCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/ProjectAndSettings.h"
 
@@ -19,6 +20,7 @@ int runDesktop(int argc, char** argv)
 
     qv::TfrmMain frmMain;
     qv::InstallProjectAndSettings(frmMain);
+    qv::InstallMacroCommands(frmMain);
     frmMain.show();
     return app.exec();
 }

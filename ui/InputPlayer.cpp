@@ -1,0 +1,142 @@
+#include "ui/InputPlayer.h"
+
+#include "ui/ObjectPath.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+// Offers a key to the focus object and then to the shortcuts, as a typed key
+// is; true when a shortcut took it. Exported by Qt GUI for input that the
+// window system did not deliver (Qt Test declares it the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
+namespace qv {
+namespace {
+
+QEvent::Type mouseType(MacroEventKind kind)
+{
+    switch (kind) {
+    case MacroEventKind::MousePress:
+        return QEvent::MouseButtonPress;
+    case MacroEventKind::MouseRelease:
+        return QEvent::MouseButtonRelease;
+    case MacroEventKind::MouseDoubleClick:
+        return QEvent::MouseButtonDblClick;
+    default:
+        return QEvent::MouseMove;
+    }
+}
+
+// Input to a window behind a modal dialog goes nowhere.
+bool blockedByModal(const QWidget* target)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    for (const QWidget* w = target; w; w = w->parentWidget()) {
+        if (w == modal)
+            return false;
+    }
+    return true;
+}
+
+// A click gives the focus to the widget that takes it by clicking, as the
+// window system's clicks do.
+void giveClickFocus(QWidget* target)
+{
+    for (QWidget* w = target; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow())
+            return;
+    }
+}
+
+} // namespace
+
+TInputPlayer::TInputPlayer(QObject* parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TInputPlayer::step);
+}
+
+void TInputPlayer::Play(std::vector<MacroEvent> events)
+{
+    m_events = std::move(events);
+    m_next = 0;
+    m_skipped = 0;
+    m_playing = true;
+    m_time.start();
+    m_clock.Start(0);
+    planNext();
+}
+
+void TInputPlayer::planNext()
+{
+    const qint64 delay = m_next < m_events.size() ? m_events[m_next].delayMs : 0;
+    m_timer.start(int(m_clock.WaitFor(delay, m_time.elapsed())));
+}
+
+void TInputPlayer::step()
+{
+    if (m_next >= m_events.size()) {
+        m_playing = false;
+        m_events.clear();
+        emit finished();
+        return;
+    }
+    const MacroEvent event = m_events[m_next++];
+    m_clock.Dispatched(m_time.elapsed());
+    planNext();
+    if (!dispatch(event))
+        ++m_skipped;
+}
+
+bool TInputPlayer::dispatch(const MacroEvent& e)
+{
+    QWidget* target = FindObjectPath(e.target);
+    if (!target || blockedByModal(target))
+        return false;
+    switch (e.kind) {
+    case MacroEventKind::KeyPress: {
+        const ulong timestamp = ulong(m_time.elapsed());
+        if (qt_sendShortcutOverrideEvent(target, timestamp, e.key, e.modifiers, e.text, e.autoRepeat))
+            return true;
+        QKeyEvent key(QEvent::KeyPress, e.key, e.modifiers, e.text, e.autoRepeat);
+        key.setTimestamp(timestamp);
+        QApplication::sendEvent(target, &key);
+        return true;
+    }
+    case MacroEventKind::KeyRelease: {
+        QKeyEvent key(QEvent::KeyRelease, e.key, e.modifiers, e.text, e.autoRepeat);
+        QApplication::sendEvent(target, &key);
+        return true;
+    }
+    case MacroEventKind::Wheel: {
+        QWheelEvent wheel(e.pos, target->mapToGlobal(QPointF(e.pos)), QPoint(), e.angleDelta, e.buttons, e.modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        return true;
+    }
+    default: {
+        if (e.kind == MacroEventKind::MousePress)
+            giveClickFocus(target);
+        const QPointF local(e.pos);
+        QMouseEvent mouse(mouseType(e.kind), local, target->mapTo(target->window(), local),
+                          target->mapToGlobal(local), e.button, e.buttons, e.modifiers);
+        QApplication::sendEvent(target, &mouse);
+        return true;
+    }
+    }
+}
+
+} // namespace qv
