@@ -8,13 +8,6 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-// Offers a key to the focus object and then to the shortcuts, as a typed key
-// is; true when a shortcut took it. Exported by Qt GUI for input that the
-// window system did not deliver (Qt Test declares it the same way).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text = QString(), bool autorep = false,
-                                               ushort count = 1);
-
 namespace qv {
 namespace {
 
@@ -107,17 +100,12 @@ bool TInputPlayer::dispatch(const MacroEvent& e)
     if (!target || blockedByModal(target))
         return false;
     switch (e.kind) {
-    case MacroEventKind::KeyPress: {
-        const ulong timestamp = ulong(m_time.elapsed());
-        if (qt_sendShortcutOverrideEvent(target, timestamp, e.key, e.modifiers, e.text, e.autoRepeat))
-            return true;
-        QKeyEvent key(QEvent::KeyPress, e.key, e.modifiers, e.text, e.autoRepeat);
-        key.setTimestamp(timestamp);
-        QApplication::sendEvent(target, &key);
-        return true;
-    }
+    case MacroEventKind::KeyPress:
     case MacroEventKind::KeyRelease: {
-        QKeyEvent key(QEvent::KeyRelease, e.key, e.modifiers, e.text, e.autoRepeat);
+        // Qt offers a key press sent this way to the shortcuts first, as it
+        // does a typed one.
+        QKeyEvent key(e.kind == MacroEventKind::KeyPress ? QEvent::KeyPress : QEvent::KeyRelease, e.key, e.modifiers,
+                      e.text, e.autoRepeat);
         QApplication::sendEvent(target, &key);
         return true;
     }

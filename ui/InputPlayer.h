@@ -3,7 +3,7 @@
 // Plays recorded input back to the widgets that took it, with the recorded
 // delays, driven by a timer: the main thread never sleeps. Each event is sent
 // to the widget its object path names now, at the recorded position relative
-// to it; a key press is first offered to the shortcuts, as typed keys are. An
+// to it; Qt offers a key press to the shortcuts first, as it does typed keys. An
 // event whose widget is gone, or whose window a modal dialog blocks, is
 // skipped. The next event is planned before one is sent, so input that opens
 // a modal dialog goes on inside the dialog's loop.

@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QWheelEvent>
 #include <QWidget>
+
+#include <optional>
 
 namespace qv {
 namespace {
@@ -72,7 +75,6 @@ void TInputRecorder::Start(IgnoreRule ignore)
 {
     m_ignore = std::move(ignore);
     m_events.clear();
-    m_offeredKey.reset();
     m_time.start();
     m_clock.Start(0);
     if (!m_recording)
@@ -98,9 +100,20 @@ bool TInputRecorder::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::Shortcut) {
-        // A shortcut took the key offered just before.
-        if (m_offeredKey)
-            take(*std::exchange(m_offeredKey, std::nullopt));
+        // The keys went to the shortcut instead of the focus widget; played
+        // back to that widget, they run the shortcut again.
+        if (QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow()) {
+            const QKeySequence keys = static_cast<QShortcutEvent*>(event)->key();
+            for (int i = 0; i < keys.count(); ++i) {
+                const QKeyCombination combination = keys[i];
+                MacroEvent e;
+                e.kind = MacroEventKind::KeyPress;
+                e.target = ObjectPath(focus);
+                e.key = combination.key();
+                e.modifiers = combination.keyboardModifiers() & RecordedModifiers;
+                take(std::move(e));
+            }
+        }
         return false;
     }
     // The window system's input reaches the window first, then the widget
@@ -113,11 +126,7 @@ bool TInputRecorder::eventFilter(QObject* watched, QEvent* event)
         return false;
 
     switch (type) {
-    case QEvent::ShortcutOverride:
-        m_offeredKey = keyEvent(MacroEventKind::KeyPress, target, *static_cast<QKeyEvent*>(event));
-        break;
     case QEvent::KeyPress:
-        m_offeredKey.reset();
         take(keyEvent(MacroEventKind::KeyPress, target, *static_cast<QKeyEvent*>(event)));
         break;
     case QEvent::KeyRelease:

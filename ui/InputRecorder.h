@@ -6,8 +6,8 @@
 // delay since the event before. Only input from the window system is taken,
 // once per event: the copies Qt hands on to parent widgets and the events
 // the program sends itself are left out. A key that a shortcut takes never
-// arrives as a key press; it is recorded as one to the widget that had the
-// focus, so playback runs the shortcut again.
+// arrives as a key press: the shortcut's keys are recorded as pressed in the
+// widget that had the focus, so playback runs the shortcut again.
 
 #include "files/MacroFile.h"
 #include "files/MacroTiming.h"
@@ -16,7 +16,6 @@
 #include <QObject>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class QWidget;
@@ -48,9 +47,6 @@ private:
     QElapsedTimer m_time;
     MacroRecordClock m_clock;
     std::vector<MacroEvent> m_events;
-    // The key last offered to the focus widget before the shortcuts; it is
-    // recorded when a shortcut takes it.
-    std::optional<MacroEvent> m_offeredKey;
 };
 
 } // namespace qv

@@ -300,6 +300,8 @@ TEST_F(MacroPlaybackTest, TypingAndSendRecordedAndPlayedBackSendTheSameBytesAgai
 
     TSendPanel& panel = m_window->SendPanel();
     QTest::keyClicks(panel.edtString(), "ATZ");
+    // A key the field leaves to its parents.
+    QTest::keyClick(panel.edtString(), Qt::Key_F5);
     Click(panel.findChild<QToolBar*>(), panel.btnSend());
     EXPECT_EQ(m_dteCable.Read(4), QByteArray("ATZ\r"));
     Click(m_window->SpeedBar(), m.Actions().btnStopMacroRecording);
@@ -319,6 +321,8 @@ TEST_F(MacroPlaybackTest, TypingAndSendRecordedAndPlayedBackSendTheSameBytesAgai
                                      event(MacroEventKind::KeyRelease, EditPath, "T"),
                                      event(MacroEventKind::KeyPress, EditPath, "Z"),
                                      event(MacroEventKind::KeyRelease, EditPath, "Z"),
+                                     event(MacroEventKind::KeyPress, EditPath, ""),
+                                     event(MacroEventKind::KeyRelease, EditPath, ""),
                                      event(MacroEventKind::MousePress, SendPath, ""),
                                      event(MacroEventKind::MouseRelease, SendPath, "")}));
     EXPECT_TRUE(panel.edtString()->text().isEmpty()) << "cleared on send";
@@ -328,6 +332,34 @@ TEST_F(MacroPlaybackTest, TypingAndSendRecordedAndPlayedBackSendTheSameBytesAgai
     EXPECT_TRUE(LastLine().contains("DTE: Tx -> ATZ")) << LastLine().toStdString();
     EXPECT_EQ(m.Items(), "on|on|on|off|on| Macro : " + file + " ") << "playback ends in the idle state";
     EXPECT_TRUE(m_messages.texts.isEmpty()) << m_messages.texts.join('\n').toStdString();
+}
+
+TEST_F(MacroPlaybackTest, AKeyTakenByAShortcutIsRecordedAndRunsTheShortcutAgain)
+{
+    const QString file = m.dir.filePath("stop.mac");
+    m.answer = file;
+    m.Actions().btnNewMacro->trigger();
+    Click(m_window->SpeedBar(), m.Actions().btnRecordMacro);
+    QLineEdit* edit = m_window->SendPanel().edtString();
+    m_window->activateWindow();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_FALSE(m_window->Engine().Monitoring()) << "Ctrl+Q is the shortcut of Sto&p";
+    Click(m_window->SpeedBar(), m.Actions().btnStopMacroRecording);
+
+    // Ctrl goes down first, as a key of its own.
+    const std::vector<MacroEvent> events = LoadMacroFile(file);
+    const auto q = std::find_if(events.begin(), events.end(), [](const MacroEvent& e) {
+        return e.kind == MacroEventKind::KeyPress && e.key == Qt::Key_Q;
+    });
+    ASSERT_NE(q, events.end());
+    EXPECT_EQ(q->modifiers, Qt::ControlModifier);
+    EXPECT_EQ(q->target, EditPath);
+
+    m_window->Actions().mniSendString->trigger();
+    ASSERT_TRUE(m_window->Engine().Monitoring());
+    ASSERT_TRUE(PlayAndWait());
+    EXPECT_FALSE(m_window->Engine().Monitoring());
 }
 
 TEST_F(MacroPlaybackTest, ADamagedFilePlaysNothingAndSaysWhy)
