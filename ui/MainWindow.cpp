@@ -343,6 +343,7 @@ void TfrmMain::createToolBars()
     m_speedBar->addActions({a.btnOpenMacro, a.btnNewMacro, a.btnRecordMacro, a.btnStopMacroRecording, a.btnPlayMacro});
     auto* macroLabel = new QLabel(QStringLiteral(" Macro : none "), m_speedBar);
     macroLabel->setObjectName(QStringLiteral("lblMacro"));
+    macroLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_speedBar->addWidget(macroLabel);
     addToolBar(Qt::TopToolBarArea, m_speedBar);
 
