@@ -1,5 +1,6 @@
 #include "ui/InputPlayer.h"
 
+#include "ui/MouseEventKinds.h"
 #include "ui/ObjectPath.h"
 
 #include <QApplication>
@@ -10,20 +11,6 @@
 
 namespace qv {
 namespace {
-
-QEvent::Type mouseType(MacroEventKind kind)
-{
-    switch (kind) {
-    case MacroEventKind::MousePress:
-        return QEvent::MouseButtonPress;
-    case MacroEventKind::MouseRelease:
-        return QEvent::MouseButtonRelease;
-    case MacroEventKind::MouseDoubleClick:
-        return QEvent::MouseButtonDblClick;
-    default:
-        return QEvent::MouseMove;
-    }
-}
 
 // Input to a window behind a modal dialog goes nowhere.
 bool blockedByModal(const QWidget* target)
@@ -119,7 +106,7 @@ bool TInputPlayer::dispatch(const MacroEvent& e)
         if (e.kind == MacroEventKind::MousePress)
             giveClickFocus(target);
         const QPointF local(e.pos);
-        QMouseEvent mouse(mouseType(e.kind), local, target->mapTo(target->window(), local),
+        QMouseEvent mouse(MouseTypeOf(e.kind), local, target->mapTo(target->window(), local),
                           target->mapToGlobal(local), e.button, e.buttons, e.modifiers);
         QApplication::sendEvent(target, &mouse);
         return true;

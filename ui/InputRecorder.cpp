@@ -1,5 +1,6 @@
 #include "ui/InputRecorder.h"
 
+#include "ui/MouseEventKinds.h"
 #include "ui/ObjectPath.h"
 
 #include <QApplication>
@@ -29,22 +30,6 @@ MacroEvent keyEvent(MacroEventKind kind, const QWidget* target, const QKeyEvent&
     e.autoRepeat = key.isAutoRepeat();
     e.modifiers = key.modifiers() & RecordedModifiers;
     return e;
-}
-
-std::optional<MacroEventKind> mouseKind(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-        return MacroEventKind::MousePress;
-    case QEvent::MouseButtonRelease:
-        return MacroEventKind::MouseRelease;
-    case QEvent::MouseButtonDblClick:
-        return MacroEventKind::MouseDoubleClick;
-    case QEvent::MouseMove:
-        return MacroEventKind::MouseMove;
-    default:
-        return std::nullopt;
-    }
 }
 
 MacroEvent pointerEvent(MacroEventKind kind, const QWidget* target, const QSinglePointEvent& pointer)
@@ -140,7 +125,7 @@ bool TInputRecorder::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     default:
-        if (const std::optional<MacroEventKind> kind = mouseKind(type)) {
+        if (const std::optional<MacroEventKind> kind = MouseKindOf(type)) {
             const auto& mouse = *static_cast<QMouseEvent*>(event);
             MacroEvent e = pointerEvent(*kind, target, mouse);
             if (*kind != MacroEventKind::MouseMove) {
