@@ -45,7 +45,6 @@ TMacroCommands::TMacroCommands(TfrmMain& window)
     , Confirm(askYesNo)
     , m_window(window)
     , m_label(window.SpeedBar()->findChild<QLabel*>(QStringLiteral("lblMacro")))
-    , m_recorder(this)
 {
     TMainWindowHooks& hooks = window.CommandHooks();
     hooks.btnOpenMacroClick = [this] { mniOpenMacroClick(); };

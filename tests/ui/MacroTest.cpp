@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +240,48 @@ TEST_F(MacroCommandsTest, ARecordingThatCouldNotBeStoredIsRefusedAtTheStart)
     EXPECT_FALSE(m.commands->Recorder().Recording());
     EXPECT_FALSE(m.commands->RecordingFlag());
     EXPECT_EQ(m.Items(), "on|on|on|off|off| Macro : " + file + " ");
+}
+
+TEST_F(MacroCommandsTest, PlaybackGoesOnInsideAModalDialogThatAnEventOpened)
+{
+    // Ctrl+D opens the device parameters modally; a click on its "Cancel",
+    // played while the dialog's own loop runs, closes it again.
+    const QString file = m.dir.filePath("dialog.mac");
+    WriteBytes(file, "Quorvane macro 1\n"
+                     "0 key-press \"frmMain/dpData/lbxComms\" 0x44 ctrl \"\"\n"
+                     "300 mouse-press \"frmMain/frmDeviceParameters/tbDeviceParameters/mniCancel\" 5 5 left left none\n"
+                     "20 mouse-release \"frmMain/frmDeviceParameters/tbDeviceParameters/mniCancel\" 5 5 left none none\n"
+                     "end 3\n");
+    m.Open(file);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    // The dialog comes and goes inside one turn of the test's loop: a timer,
+    // which runs in the dialog's loop too, watches for it.
+    // A dialog left open fails the test instead of hanging it.
+    bool dialogSeen = false;
+    bool leftOpen = false;
+    QElapsedTimer open;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || modal->objectName() != "frmDeviceParameters")
+            return;
+        if (!dialogSeen)
+            open.start();
+        dialogSeen = true;
+        if (open.elapsed() > 10000) {
+            leftOpen = true;
+            modal->reject();
+        }
+    });
+    watch.start(10);
+    m.Actions().btnPlayMacro->trigger();
+    ASSERT_TRUE(WaitFor([this] { return !m.commands->Recorder().Playing(); }, 20000));
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_FALSE(leftOpen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(m.Items(), "on|on|on|off|on| Macro : " + file + " ");
 }
 
 // --- Recording and playing back real input -------------------------------------
