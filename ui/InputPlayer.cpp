@@ -53,7 +53,6 @@ void TInputPlayer::Play(std::vector<MacroEvent> events)
 {
     m_events = std::move(events);
     m_next = 0;
-    m_skipped = 0;
     m_playing = true;
     m_time.start();
     m_clock.Start(0);
@@ -77,15 +76,14 @@ void TInputPlayer::step()
     const MacroEvent event = m_events[m_next++];
     m_clock.Dispatched(m_time.elapsed());
     planNext();
-    if (!dispatch(event))
-        ++m_skipped;
+    dispatch(event);
 }
 
-bool TInputPlayer::dispatch(const MacroEvent& e)
+void TInputPlayer::dispatch(const MacroEvent& e)
 {
     QWidget* target = FindObjectPath(e.target);
     if (!target || blockedByModal(target))
-        return false;
+        return;
     switch (e.kind) {
     case MacroEventKind::KeyPress:
     case MacroEventKind::KeyRelease: {
@@ -94,13 +92,13 @@ bool TInputPlayer::dispatch(const MacroEvent& e)
         QKeyEvent key(e.kind == MacroEventKind::KeyPress ? QEvent::KeyPress : QEvent::KeyRelease, e.key, e.modifiers,
                       e.text, e.autoRepeat);
         QApplication::sendEvent(target, &key);
-        return true;
+        return;
     }
     case MacroEventKind::Wheel: {
         QWheelEvent wheel(e.pos, target->mapToGlobal(QPointF(e.pos)), QPoint(), e.angleDelta, e.buttons, e.modifiers,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &wheel);
-        return true;
+        return;
     }
     default: {
         if (e.kind == MacroEventKind::MousePress)
@@ -109,7 +107,7 @@ bool TInputPlayer::dispatch(const MacroEvent& e)
         QMouseEvent mouse(MouseTypeOf(e.kind), local, target->mapTo(target->window(), local),
                           target->mapToGlobal(local), e.button, e.buttons, e.modifiers);
         QApplication::sendEvent(target, &mouse);
-        return true;
+        return;
     }
     }
 }

@@ -26,8 +26,6 @@ public:
 
     void Play(std::vector<MacroEvent> events);
     bool Playing() const { return m_playing; }
-    // Events skipped so far in this playback (their widget was not there).
-    int Skipped() const { return m_skipped; }
 
 signals:
     // The last event has been sent.
@@ -36,12 +34,11 @@ signals:
 private:
     void step();
     void planNext();
-    bool dispatch(const MacroEvent& event);
+    void dispatch(const MacroEvent& event);
 
     std::vector<MacroEvent> m_events;
     size_t m_next = 0;
     bool m_playing = false;
-    int m_skipped = 0;
     QTimer m_timer;
     QElapsedTimer m_time;
     MacroPlaybackClock m_clock;

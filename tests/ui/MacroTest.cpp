@@ -98,8 +98,9 @@ TEST(ObjectPathTest, EveryWidgetOfTheWindowHasAPathOfItsOwnThatNeedsNoPlace)
         paths << path;
         // A place among siblings changes as widgets are added: input goes by
         // names only.
-        if (TakesInput(widget))
+        if (TakesInput(widget)) {
             EXPECT_FALSE(path.contains(u'[')) << path.toStdString();
+        }
     }
     EXPECT_EQ(ObjectPath(w->SendPanel().edtString()), "frmMain/dpSendString/SendStringPanel/edtString");
     EXPECT_EQ(ObjectPath(w->SpeedBar()->widgetForAction(w->Actions().btnPlayMacro)), "frmMain/SpeedBar/btnPlayMacro");
@@ -240,6 +241,20 @@ TEST_F(MacroCommandsTest, ARecordingThatCouldNotBeStoredIsRefusedAtTheStart)
     EXPECT_FALSE(m.commands->Recorder().Recording());
     EXPECT_FALSE(m.commands->RecordingFlag());
     EXPECT_EQ(m.Items(), "on|on|on|off|off| Macro : " + file + " ");
+}
+
+TEST_F(MacroCommandsTest, ARecordingStillRunningWhenTheWindowGoesIsStored)
+{
+    const QString file = m.dir.filePath("kept.mac");
+    m.answer = file;
+    m.Actions().btnNewMacro->trigger();
+    m.Actions().btnRecordMacro->trigger();
+    w->show();
+    QTest::keyClick(w->AnnotationMemo().viewport(), Qt::Key_A);
+    w.window.reset();
+    const std::vector<MacroEvent> events = LoadMacroFile(file);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].key, Qt::Key_A);
 }
 
 TEST_F(MacroCommandsTest, PlaybackGoesOnInsideAModalDialogThatAnEventOpened)
@@ -437,15 +452,17 @@ TEST_F(MacroPlaybackTest, ADamagedFilePlaysNothingAndSaysWhy)
 
 TEST_F(MacroPlaybackTest, PlaybackKeepsTheRecordedDelaysAndRunsShortcuts)
 {
-    // Typed by hand: "AT", Enter after a pause, then the shortcut of
-    // "Sto&p" (Ctrl+Q), which takes the key before the field sees it.
+    // Typed by hand: "AT", a key for a widget that is not there (skipped),
+    // Enter after a pause, then the shortcut of "Sto&p" (Ctrl+Q), which
+    // takes the key before the field sees it.
     const QString file = m.dir.filePath("stop.mac");
     WriteBytes(file, "Quorvane macro 1\n"
                      "0 key-press \"" + EditPath.toLatin1() + "\" 0x41 shift \"A\"\n"
                      "0 key-press \"" + EditPath.toLatin1() + "\" 0x54 shift \"T\"\n"
+                     "0 key-press \"frmMain/dlgGone/edtGone\" 0x58 shift \"X\"\n"
                      "400 key-press \"" + EditPath.toLatin1() + "\" 0x1000004 none \"\\x0d\"\n"
                      "0 key-press \"" + EditPath.toLatin1() + "\" 0x51 ctrl \"\\x11\"\n"
-                     "end 4\n");
+                     "end 5\n");
     m.Open(file);
     m_window->activateWindow();
     m_window->SendPanel().edtString()->setFocus();
