@@ -4,6 +4,7 @@
 #include "app/DemoWindow.h"
 #include "app/HeadlessMonitor.h"
 #include "ui/Application.h"
+#include "ui/MacroCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/ProjectAndSettings.h"
 
@@ -36,6 +37,7 @@ int runDesktop(int argc, char** argv)
 
     qv::TfrmMain frmMain;
     qv::InstallProjectAndSettings(frmMain);
+    qv::InstallMacroCommands(frmMain);
     if (demo)
         qv::InstallDemo(frmMain, *demo);
     frmMain.show();

@@ -274,6 +274,7 @@ void TfrmMain::createActions()
 void TfrmMain::createMenus()
 {
     const TMainActions& a = m_actions;
+    menuBar()->setObjectName(QStringLiteral("MenuBar"));
     m_mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
     m_mnuFile->addAction(a.mniQuickStart);
@@ -354,6 +355,7 @@ void TfrmMain::createToolBars()
     m_speedBar->addActions({a.btnOpenMacro, a.btnNewMacro, a.btnRecordMacro, a.btnStopMacroRecording, a.btnPlayMacro});
     auto* macroLabel = new QLabel(QStringLiteral(" Macro : none "), m_speedBar);
     macroLabel->setObjectName(QStringLiteral("lblMacro"));
+    macroLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_speedBar->addWidget(macroLabel);
     addToolBar(Qt::TopToolBarArea, m_speedBar);
 
@@ -398,7 +400,9 @@ void TfrmMain::createPanels()
     m_dpAnnotate = new TDockPanel(QStringLiteral("Annotate"), QStringLiteral("dpAnnotate"), this);
     m_dpAnnotate->SetHomeEdge(Qt::BottomDockWidgetArea);
     auto* annotate = new QWidget(m_dpAnnotate);
+    annotate->setObjectName(QStringLiteral("AnnotatePanel"));
     auto* annotateBar = new QToolBar(annotate);
+    annotateBar->setObjectName(QStringLiteral("AnnotateBar"));
     annotateBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     annotateBar->addActions({m_actions.btnAddAnnotation, m_actions.btnClearAnnotation});
     m_annotationMemo = new QPlainTextEdit(annotate);
@@ -418,6 +422,7 @@ void TfrmMain::createPanels()
     m_dpLineStates = new TDockPanel(QStringLiteral("Line states"), QStringLiteral("dpLineStates"), this);
     m_dpLineStates->SetHomeEdge(Qt::BottomDockWidgetArea);
     m_lineStates = new TLineStatesPanel(m_engine->DTEComms(), m_engine->DCEComms(), m_dpLineStates);
+    m_lineStates->setObjectName(QStringLiteral("LineStatesPanel"));
     m_dpLineStates->setWidget(m_lineStates);
     addDockWidget(Qt::BottomDockWidgetArea, m_dpLineStates);
     m_dpLineStates->hide();
@@ -441,6 +446,7 @@ void TfrmMain::createPanels()
 
 void TfrmMain::createStatusBar()
 {
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
     static const int widths[3] = {200, 100, 200};
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(this);
