@@ -45,7 +45,7 @@ void PortMap::setOverride(int portNum, const QString& path)
     m_overrides.insert(portNum, path);
 }
 
-int PortMap::numberForPath(const QString& path)
+int PortMap::knownNumber(const QString& path) const
 {
     for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it)
         if (*it == path)
@@ -59,13 +59,27 @@ int PortMap::numberForPath(const QString& path)
         const QString suffix = path.mid(ttyS.size());
         const int index = suffix.toInt(&ok);
         // Only the canonical spelling is the default device of a number.
-        if (ok && index >= 0 && QString::number(index) == suffix && !m_configured.contains(index + 1))
+        if (ok && index >= 0 && QString::number(index) == suffix && !m_configured.contains(index + 1)
+            && !m_overrides.contains(index + 1))
             return index + 1;
     }
+    return 0;
+}
+
+int PortMap::freeNumber(const QSet<int>& taken) const
+{
     int portNum = 1;
-    while (m_configured.contains(portNum) || m_overrides.contains(portNum)
+    while (m_configured.contains(portNum) || m_overrides.contains(portNum) || taken.contains(portNum)
            || QFileInfo::exists(defaultDevice(portNum)))
         ++portNum;
+    return portNum;
+}
+
+int PortMap::numberForPath(const QString& path, const QSet<int>& taken)
+{
+    if (const int known = knownNumber(path))
+        return known;
+    const int portNum = freeNumber(taken);
     m_configured.insert(portNum, path);
     return portNum;
 }

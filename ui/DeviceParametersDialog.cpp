@@ -273,6 +273,9 @@ void TfrmDeviceParameters::mniSaveClick()
     } catch (const EConvertError& error) {
         ShowAcceptError(QString::fromStdString(error.what()));
         return;
+    } catch (const EPortConflict& error) {
+        ShowAcceptError(QString::fromStdString(error.what()));
+        return;
     } catch (...) {
         HandleTopLevelError(std::current_exception());
         return;

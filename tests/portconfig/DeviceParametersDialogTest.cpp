@@ -250,6 +250,25 @@ TEST_F(DeviceParametersDialogTest, AFailingPortTextKeepsTheDialogOpenAndSaysWhy)
     EXPECT_EQ(dce.Baudrate(), br110);
 }
 
+TEST_F(DeviceParametersDialogTest, BothSidesOnOneDeviceKeepTheDialogOpenAndSayWhy)
+{
+    RunDialog([this](QWidget* dialog) {
+        TypePortText(dialog, "cbxDCEPortNum", QStringLiteral("com1"));
+        Child<QAction>(dialog, "mniSave")->trigger();
+        EXPECT_TRUE(dialog->isVisible());
+        QLabel* error = Child<QLabel>(dialog, "lblAcceptError");
+        EXPECT_TRUE(error->isVisibleTo(dialog));
+        EXPECT_TRUE(error->text().startsWith(QStringLiteral("DTE and DCE cannot both use COM1 (")))
+            << error->text().toStdString();
+        EXPECT_EQ(dce.PortNum(), 2);
+
+        Child<QComboBox>(dialog, "cbxDCEMode")->setCurrentIndex(pmDisabled);
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    EXPECT_EQ(dce.PortNum(), 1) << "a disabled side may name the same device";
+    EXPECT_EQ(settings.DCEMode, pmDisabled);
+}
+
 TEST_F(DeviceParametersDialogTest, CancelAfterNormalizeAndSwapChangesNothing)
 {
     dte.SetBaudrate(br38400);
