@@ -45,6 +45,9 @@ public:
 
     bool DisplayOnly() const { return m_displayOnly; }
 
+    // Drawn while the display holds no line; never a line of the display.
+    void SetEmptyHint(const QString& text) { setPlaceholderText(text); }
+
     // Replaces the keyword list and colours the whole text again; an empty
     // list removes all colouring.
     void SetKeywords(const QList<DisplayKeyword>& keywords);
