@@ -2,6 +2,7 @@
 
 #include "engine/FakeSerialPort.h"
 #include "engine/PortMap.h"
+#include "tests/support/ScratchSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,16 +33,13 @@ class DeviceParametersDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The remembered position goes to a scratch folder, not the user's.
-        settingsDir = new QTemporaryDir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir->path());
+        scratchSettings = new test::ScratchSettings;
         QLocale::setDefault(QLocale::c());
     }
     static void TearDownTestSuite()
     {
         QLocale::setDefault(QLocale::system());
-        delete settingsDir;
+        delete scratchSettings;
     }
 
     DeviceParametersDialogTest()
@@ -91,12 +89,11 @@ protected:
         EXPECT_TRUE(driven);
     }
 
-    static QTemporaryDir* settingsDir;
+    static inline test::ScratchSettings* scratchSettings = nullptr;
     FakeSerialPort dte, dce;
     TCaptureSettings settings;
 };
 
-QTemporaryDir* DeviceParametersDialogTest::settingsDir = nullptr;
 
 TEST_F(DeviceParametersDialogTest, EditAndAcceptReachesThePortsAndSettings)
 {

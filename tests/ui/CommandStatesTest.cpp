@@ -8,6 +8,7 @@
 #include "files/CaptureController.h"
 #include "files/ProgramFolder.h"
 #include "files/ProjectSession.h"
+#include "tests/support/ScratchSettings.h"
 #include "tests/support/TestFiles.h"
 #include "ui/DataDisplay.h"
 #include "ui/DeviceParametersDialog.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -52,16 +52,6 @@ Offered OnToolBar(const FakeWindow& w)
 
 class CommandStatesTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Dialog positions go to a scratch folder, not the user's.
-        settingsDir = new QTemporaryDir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir->path());
-    }
-    static void TearDownTestSuite() { delete settingsDir; }
-    static inline QTemporaryDir* settingsDir = nullptr;
-
     CommandStatesTest()
     {
         ProgramFolder::SetPath(dir.path());
@@ -70,6 +60,7 @@ protected:
     }
     ~CommandStatesTest() override { ProgramFolder::SetPath(QString()); }
 
+    test::ScratchSettings scratchSettings;
     QTemporaryDir dir;
     QString capturePath = dir.filePath(QStringLiteral("session.cap"));
     FakeWindow w;
