@@ -229,6 +229,7 @@ void MonitorEngine::WindowDestroying()
 
 void MonitorEngine::StartMonitoring()
 {
+    ++m_runNumber;
     m_displayOnly = true;
     m_display->SetDisplayOnly(true);
     try {
@@ -284,6 +285,7 @@ void MonitorEngine::StartSide(SerialPort& port, Side side)
 
 void MonitorEngine::StopMonitoring()
 {
+    const QScopedValueRollback stopping(m_stopping, true);
     if (m_state.FRxCount > 0)
         FlushPendingLine();
     m_tmrTimeOut.stop();
@@ -596,6 +598,24 @@ void MonitorEngine::DTECommsClose(SerialPort& sender)
 {
     const bool trace = m_state.CaptureSettings.TraceActions;
     Report(sender, QStringLiteral("Port closed"), trace, trace && m_state.EmbedTrace);
+    // Only Stop closes ports while monitoring; any other close is a device
+    // that went away. It is dealt with once the handler that found the loss
+    // has finished, so the bytes of that reception are still shown and
+    // captured.
+    if (m_monitoring && !m_stopping) {
+        QMetaObject::invokeMethod(
+            this, [this, port = &sender, run = m_runNumber] {
+                if (run == m_runNumber)
+                    RunGuarded([this, port] { DeviceLost(*port); });
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void MonitorEngine::DeviceLost(SerialPort& port)
+{
+    if (m_monitoring && !port.Active())
+        ButtonCloseClick();
 }
 
 void MonitorEngine::ReportLineState(SerialPort& port, ModemLine line, const char* name)

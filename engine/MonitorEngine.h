@@ -109,6 +109,11 @@ public:
     void StartMonitoring();
     // Never fails.
     void StopMonitoring();
+    // A port closed by itself while monitoring (its device went away): the
+    // pair stops as Stop stops it, so nothing runs on half-way; what was
+    // received is already shown and captured. The one place that decides
+    // what a lost device does. Runs from the event loop after the loss.
+    void DeviceLost(SerialPort& port);
 
     // Window life (the steps that concern the engine).
     void WindowCreated();
@@ -247,6 +252,9 @@ private:
     DataLineStart m_lineStarts[3];          // by Direction
     QTimer m_tmrTimeOut;
     bool m_monitoring = false;
+    bool m_stopping = false;    // inside StopMonitoring: its closes are no loss
+    quint64 m_runNumber = 0;    // counts starts, so a late loss report of an
+                                // earlier run is ignored
     bool m_displayOnly = true;  // from program start until the first Stop
     // The side whose bytes are pending in FRxBuffer.
     Side m_pendingSide = Side::DTE;

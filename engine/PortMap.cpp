@@ -45,13 +45,24 @@ void PortMap::setOverride(int portNum, const QString& path)
     m_overrides.insert(portNum, path);
 }
 
-int PortMap::numberForPath(const QString& path)
+int PortMap::knownNumber(const QString& path) const
 {
     if (const int known = numberOf({path}))
         return known;
-    if (const int byDefault = defaultNumberOf(path))
-        return byDefault;
-    const int portNum = lowestFreeNumber([](int n) { return QFileInfo::exists(defaultDevice(n)); });
+    return defaultNumberOf(path);
+}
+
+int PortMap::freeNumber(const QSet<int>& taken) const
+{
+    return lowestFreeNumber(
+        [&taken](int n) { return taken.contains(n) || QFileInfo::exists(defaultDevice(n)); });
+}
+
+int PortMap::numberForPath(const QString& path, const QSet<int>& taken)
+{
+    if (const int known = knownNumber(path))
+        return known;
+    const int portNum = freeNumber(taken);
     m_configured.insert(portNum, path);
     return portNum;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,10 +30,16 @@ public:
     void setOverride(int portNum, const QString& path);
     void clearOverrides() { m_overrides.clear(); }
 
-    // The number under which a device path is reached. A path no number maps
-    // to yet is recorded under the lowest number that is neither configured
-    // nor backed by an existing default device.
-    int numberForPath(const QString& path);
+    // The number a device path already has: an override, a "Ports" entry, or
+    // the number whose default device it is; 0 when it has none.
+    int knownNumber(const QString& path) const;
+    // The lowest number that is neither mapped nor backed by an existing
+    // default device, and is none of taken (the numbers other sides use), so
+    // that recording a path under it re-points nothing.
+    int freeNumber(const QSet<int>& taken = {}) const;
+    // The number under which a device path is reached: its known number, or
+    // else a free one (avoiding taken) under which the path is recorded.
+    int numberForPath(const QString& path, const QSet<int>& taken = {});
 
     // The number an override or a configured entry gives to one of paths
     // (the names of one device), or 0.

@@ -54,8 +54,16 @@ void CaptureController::btnOpenCaptureFileClick()
     // Like the project dialogs: the user's folder when the program's cannot
     // be written, so that a file named there can be created.
     const QString chosen = m_chooseFile(m_captureFile.FileName(), ProgramFolder::WritableFolder());
-    if (!chosen.isEmpty())
-        OpenCaptureFile(chosen);
+    if (chosen.isEmpty() || !OverwriteAgreed(chosen))
+        return;
+    OpenCaptureFile(chosen);
+}
+
+bool CaptureController::OverwriteAgreed(const QString& name) const
+{
+    if (m_engine.CaptureSettings().AppendToFile || QFileInfo(name).size() == 0)
+        return true;
+    return m_confirm && m_confirm(QStringLiteral("File exists. Overwrite?"));
 }
 
 void CaptureController::OpenCaptureFile(const QString& name)
@@ -181,7 +189,8 @@ QStringList CaptureController::Close()
         }
     }
     SetFileNamePanel(QString());
-    SetWindowTitle(ProjectWindowTitle(QString()));
+    // The title goes back to the project that is still current.
+    SetWindowTitle(ProjectWindowTitle(m_engine.State().ProjectName));
     if (DisarmMonitorTimer)
         DisarmMonitorTimer();
     m_engine.SetCaptureOn(false);

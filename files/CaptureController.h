@@ -42,6 +42,10 @@ public:
     ~CaptureController() override;
 
     void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // Asks a Yes/No question; true for Yes. Without one every question is
+    // answered No.
+    using Confirmation = std::function<bool(const QString& question)>;
+    void SetConfirmation(Confirmation confirm) { m_confirm = std::move(confirm); }
     // Disarms the monitor-mode timer at every close; set by monitor mode.
     std::function<void()> DisarmMonitorTimer;
 
@@ -60,7 +64,9 @@ public:
     bool CloseCaptureFileEnabled() const { return CaptureOn(); }
 
     // "Open capture file ..." (Ctrl+O): hides the send panel, asks for a
-    // file and opens it; nothing on cancel.
+    // file and opens it; nothing on cancel. Before an existing non-empty
+    // file is emptied (overwrite mode) it asks "File exists. Overwrite?";
+    // No leaves the file alone and opens nothing.
     void btnOpenCaptureFileClick();
     // Opens without a dialog (monitor mode, quick start, the headless front
     // end). An empty name only closes the file in use.
@@ -99,6 +105,7 @@ signals:
 
 private:
     QStringList Close();
+    bool OverwriteAgreed(const QString& name) const;
     void PutOnRecentList(const QString& fileName);
     bool OpenExisting(const QString& name);
     bool CreateNew(const QString& name);
@@ -113,6 +120,7 @@ private:
     MonitorEngine& m_engine;
     TASCIIFileReader m_captureFile;
     FileChooser m_chooseFile;
+    Confirmation m_confirm;
     QStringList m_recentFiles;
     QString m_windowTitle;
     QString m_fileNamePanel;

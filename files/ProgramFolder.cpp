@@ -36,11 +36,21 @@ QString EnsureTrailingSlash(const QString& path)
     return path + QLatin1Char('/');
 }
 
+QString ProgramFilesFolder(const QString& programDir)
+{
+    if (QDir(programDir).dirName() == QLatin1String("bin")) {
+        const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/quorvane"));
+        if (QFileInfo(installed).isDir())
+            return installed;
+    }
+    return programDir;
+}
+
 QString ProgramFolder::Path()
 {
     if (!PathOverride().isEmpty())
         return EnsureTrailingSlash(PathOverride());
-    return EnsureTrailingSlash(QCoreApplication::applicationDirPath());
+    return EnsureTrailingSlash(ProgramFilesFolder(QCoreApplication::applicationDirPath()));
 }
 
 void ProgramFolder::SetPath(const QString& folder)

@@ -20,9 +20,15 @@ namespace qv {
 // end in one; an empty path stays empty.
 QString EnsureTrailingSlash(const QString& path);
 
+// The folder holding the files of a program that runs from programDir: that
+// folder itself (the portable layout, and the build tree), or, for a program
+// installed as <prefix>/bin/quorvane, <prefix>/share/quorvane when it exists.
+QString ProgramFilesFolder(const QString& programDir);
+
 class ProgramFolder {
 public:
-    // The folder of the running program (or the one set below), ending in "/".
+    // The folder of the running program's files (ProgramFilesFolder, or the
+    // one set below), ending in "/".
     static QString Path();
     // Replaces the program folder, for tests and the headless front end; an
     // empty path goes back to the folder of the running program.

@@ -68,9 +68,11 @@ void ProjectSession::NewProject()
 {
     CallHook(m_hooks.CloseCaptureFile);
     CallHook(m_hooks.StopMonitoring);
+    // The defaults come before the dialog, so what the user chooses there
+    // stays.
+    m_settings.SetDefaults();
     SetProjectName(QString());
     CallHook(m_hooks.ShowSendPanel, false);
-    m_settings.SetDefaults();
 }
 
 void ProjectSession::PrepareOpenProject()

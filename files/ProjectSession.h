@@ -62,10 +62,10 @@ public:
     void SaveLastUsedConfiguration() const;
 
     // --- File-menu steps.
-    // "&New configuration": closes the capture file, stops, makes the
-    // project untitled (running the device-parameters dialog), hides the
-    // send panel and resets the capture settings; the ports keep their line
-    // parameters.
+    // "&New configuration": closes the capture file, stops, resets the
+    // capture settings, makes the project untitled (running the
+    // device-parameters dialog on the defaults, whose choices stay) and hides
+    // the send panel; the ports keep their line parameters.
     void NewProject();
     // "&Open configuration ...", before the dialog: closes the capture file
     // and stops.

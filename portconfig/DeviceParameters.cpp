@@ -5,6 +5,8 @@
 #include "portconfig/NumberText.h"
 
 #include <QMap>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <utility>
 #include <optional>
@@ -46,9 +48,13 @@ std::optional<int> selected(int index, const QStringList& items)
     return index;
 }
 
-void acceptPortNum(const TPortPanel& panel, SerialPort& port)
+// Two device names of one device: equal, or leading to the same file.
+bool SameDevice(const QString& a, const QString& b)
 {
-    port.SetPortNum(PortNumFromText(panel.PortNum, port.PortNum()));
+    if (a == b)
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
 // Throws EConvertError, naming the side, for a text that is no rate.
@@ -114,16 +120,33 @@ QString PortTextAsTyped(const QString& text)
     return text.left(shown).toUpper() + text.mid(shown);
 }
 
-int PortNumFromText(const QString& text, int current)
+QString TPortChoice::DevicePath() const
 {
-    if (isDevicePath(text))
-        return PortMap::instance().numberForPath(text.trimmed());
+    return NewPath.isEmpty() ? PortMap::instance().devicePath(PortNum) : NewPath;
+}
+
+void TPortChoice::ApplyTo(SerialPort& port) const
+{
+    if (!NewPath.isEmpty())
+        PortMap::instance().setConfigured(PortNum, NewPath);
+    port.SetPortNum(PortNum);
+}
+
+TPortChoice PortChoiceFromText(const QString& text, int current, const QSet<int>& taken)
+{
+    if (isDevicePath(text)) {
+        const PortMap& map = PortMap::instance();
+        const QString path = text.trimmed();
+        if (const int known = map.knownNumber(path))
+            return {known, QString()};
+        return {map.freeNumber(taken), path};
+    }
     const QString portText = withoutShownDevice(text);
     if (portText.startsWith(QLatin1String("COM")))
-        return StrToInt(portText.mid(3).trimmed());
+        return {StrToInt(portText.mid(3).trimmed()), QString()};
     if (const auto number = WholeNumberFromText(portText))
-        return *number;
-    return current;
+        return {*number, QString()};
+    return {current, QString()};
 }
 
 TDeviceParametersForm::TDeviceParametersForm(SerialPort& dtePort, SerialPort& dcePort,
@@ -167,13 +190,49 @@ void TDeviceParametersForm::LoadControls()
     CaptureLineStates = m_settings.CaptureLineStates;
 }
 
+int TDeviceParametersForm::ModeToStore(const TPortPanel& panel, TPortMode current)
+{
+    return selected(panel.Mode, ModeItems()).value_or(current);
+}
+
+void TDeviceParametersForm::AcceptPorts()
+{
+    // A new device path on one side never takes a number the other side has
+    // or names, so one side's device is never re-pointed to the other's.
+    QSet<int> dceNumbers{m_dcePort.PortNum()};
+    try {
+        if (const TPortChoice named = PortChoiceFromText(DCE.PortNum, m_dcePort.PortNum()); named.NewPath.isEmpty())
+            dceNumbers << named.PortNum;
+    } catch (const EConvertError&) {
+        // Reported when the DCE text is read in its turn.
+    }
+    const TPortChoice dte = PortChoiceFromText(DTE.PortNum, m_dtePort.PortNum(), dceNumbers);
+    TPortChoice dce;
+    try {
+        dce = PortChoiceFromText(DCE.PortNum, m_dcePort.PortNum(), {dte.PortNum});
+    } catch (const EConvertError&) {
+        dte.ApplyTo(m_dtePort);
+        throw;
+    }
+    // The same new path typed on both sides is one device under one number.
+    if (!dte.NewPath.isEmpty() && dce.NewPath == dte.NewPath)
+        dce = dte;
+
+    const bool bothEnabled = ModeToStore(DTE, m_settings.DTEMode) != pmDisabled
+                             && ModeToStore(DCE, m_settings.DCEMode) != pmDisabled;
+    if (bothEnabled && SameDevice(dte.DevicePath(), dce.DevicePath()))
+        throw EPortConflict(QStringLiteral("DTE and DCE cannot both use %1 (%2)")
+                                .arg(PortMap::portName(dte.PortNum), dte.DevicePath()));
+    dte.ApplyTo(m_dtePort);
+    dce.ApplyTo(m_dcePort);
+}
+
 void TDeviceParametersForm::Accept()
 {
     const TBaudRateChoice dteBaudRate = baudRateOf(DTE, "DTE");
     const TBaudRateChoice dceBaudRate = baudRateOf(DCE, "DCE");
 
-    acceptPortNum(DTE, m_dtePort);
-    acceptPortNum(DCE, m_dcePort);
+    AcceptPorts();
 
     acceptLineSettings(DTE, dteBaudRate, m_dtePort);
     acceptLineSettings(DCE, dceBaudRate, m_dcePort);

@@ -11,8 +11,11 @@
 #include "portconfig/PortDiscovery.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace qv {
 
@@ -36,12 +39,30 @@ QStringList PortSuggestions(const PortDiscovery& discovery = SystemPortDiscovery
 // A port text as it is typed: letters in upper case, except in a device path
 // ("/dev/ttyUSB0") or the device shown after a suggestion.
 QString PortTextAsTyped(const QString& text);
-// The port number a port text names; current when the text names none.
-// "COM<n>" (a device shown in brackets after it is ignored) and a plain
-// whole number give that number; a device path gives the number the port map
-// reaches it under, recording a new mapping where needed. Throws
+// A port text read as a port number. A device path the port map does not
+// know yet gets a number that is free and none of taken, but is recorded in
+// the map only when the choice is applied, so a rejected Accept leaves the map
+// alone.
+struct TPortChoice {
+    int PortNum = 0;
+    QString NewPath;    // the device to record under PortNum; empty: none
+
+    // The device the choice opens.
+    QString DevicePath() const;
+    // Records a new path in the port map and gives the port its number.
+    void ApplyTo(SerialPort& port) const;
+};
+// "COM<n>" (a device shown in brackets after it is ignored) and a plain whole
+// number give that number; a device path gives the number the port map
+// reaches it under, or a free one; any other text keeps current. Throws
 // EConvertError when the text after "COM" is not a whole number.
-int PortNumFromText(const QString& text, int current);
+TPortChoice PortChoiceFromText(const QString& text, int current, const QSet<int>& taken = {});
+
+// Accept refused because both enabled sides name the same device.
+class EPortConflict : public std::runtime_error {
+public:
+    explicit EPortConflict(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
 
 // One side's panel. A list index of -1 means no selection: the port holds a
 // value the list does not offer, and Accept leaves that value alone. The
@@ -87,8 +108,10 @@ public:
     void LoadControls();
     // Writes every control back, in a fixed order. A baud-rate text that is
     // no rate throws EConvertError before anything is written. A port text
-    // after "COM" that is not a whole number throws EConvertError where it is
-    // written; what was written before stays written and nothing after it is.
+    // after "COM" that is not a whole number throws EConvertError there; what
+    // was written before stays written and nothing after it is. When both
+    // sides that are not Disabled name the same device it throws
+    // EPortConflict and writes nothing.
     void Accept();
     // "DCE uses DTE parameters": the DTE panel's selections, but the port, go
     // to the DCE panel.
@@ -114,6 +137,10 @@ private:
     // The Source rule as a whole form shows it: a side in Source leaves the
     // other side Disabled and locked, the DTE side first.
     void ApplySourceRule();
+    // The port numbers of both panels, checked and applied.
+    void AcceptPorts();
+    // The mode a panel's list will store: its selection, else the current one.
+    static int ModeToStore(const TPortPanel& panel, TPortMode current);
     void LoadPanel(TPortPanel& panel, const SerialPort& port);
 
     SerialPort& m_dtePort;

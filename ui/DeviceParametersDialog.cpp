@@ -254,6 +254,9 @@ void TfrmDeviceParameters::mniSaveClick()
     } catch (const EConvertError& error) {
         ShowMessage(QString::fromStdString(error.what()));
         return;
+    } catch (const EPortConflict& error) {
+        ShowAcceptError(QString::fromStdString(error.what()));
+        return;
     } catch (...) {
         HandleTopLevelError(std::current_exception());
         return;

@@ -10,9 +10,12 @@
 #include "ui/DataDisplay.h"
 #include "ui/DeviceParametersDialog.h"
 #include "ui/DockPanels.h"
+#include "ui/EmptyDisplayHint.h"
+#include "ui/HelpWindow.h"
 #include "ui/LineStatesPanel.h"
 #include "ui/MessagePresenter.h"
 #include "ui/MonitorModeDialog.h"
+#include "ui/PasteGuard.h"
 #include "ui/SendPanel.h"
 #include "ui/TracePanel.h"
 
@@ -95,8 +98,8 @@ TfrmMain::TfrmMain(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> 
     createStatusBar();
     installHooks();
 
-    connect(m_engine.get(), &MonitorEngine::monitoringChanged, this, &TfrmMain::updateStartStop);
-    updateStartStop(m_engine->Monitoring());
+    connect(m_engine.get(), &MonitorEngine::monitoringChanged, this, &TfrmMain::RefreshStates);
+    RefreshStates();
     resize(DesignWidth, DesignHeight);
     centreOnScreen();
 }
@@ -124,6 +127,11 @@ void TfrmMain::installHooks()
     m_capture->SetFileChooser([this](const QString& proposedFile, const QString& startFolder) {
         return ChooseCaptureFile(this, proposedFile, startFolder);
     });
+    m_capture->SetConfirmation([this](const QString& question) {
+        return QMessageBox::question(this, QApplication::applicationName(), question,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
+    });
     connect(m_capture.get(), &CaptureController::windowTitleChanged, this, &QWidget::setWindowTitle);
     connect(m_capture.get(), &CaptureController::fileNamePanelChanged, this, &TfrmMain::SetFileNamePanel);
     connect(m_capture.get(), &CaptureController::recentFilesChanged, this, &TfrmMain::SetRecentFiles);
@@ -139,7 +147,11 @@ void TfrmMain::installHooks()
         m_monitorMode->MonitorMode().LoadConfig(LoadMonitorModeConfig(ConfigIniForReading()));
     };
     hooks.ShowSendPanel = [this](bool show) { ShowSendPanel(show); };
-    hooks.ShowCaptureState = [this](const QString& text) { SetCaptureStatePanel(text); };
+    // Every open and close of the capture file ends here.
+    hooks.ShowCaptureState = [this](const QString& text) {
+        SetCaptureStatePanel(text);
+        RefreshStates();
+    };
     hooks.ShowDeviceParameters = [this](SerialPort& dte, SerialPort& dce, TCaptureSettings& settings) {
         ShowDeviceParameters(this, dte, dce, settings);
     };
@@ -164,7 +176,10 @@ QAction* TfrmMain::newAction(QAction*& slot, const QString& name, const QString&
 
 void TfrmMain::bind(QAction* action, std::function<void()> handler)
 {
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunGuarded(handler); });
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        RunGuarded(handler);
+        RefreshStates();
+    });
 }
 
 void TfrmMain::bindHook(QAction* action, std::function<void()> TMainWindowHooks::*hook)
@@ -230,10 +245,9 @@ void TfrmMain::createActions()
     bindHook(newAction(a.mniHighlight, "mniHighlight", "Highlight ..."), &TMainWindowHooks::mniHighlightClick);
 
     // "&Help"
-    bindHook(newAction(a.mniHelpContents, "mniHelpContents", "&Contents ..."), &TMainWindowHooks::mniHelpContentsClick);
-    bindHook(newAction(a.mniHelpSearch, "mniHelpSearch", "&Search for help on ..."),
-             &TMainWindowHooks::mniHelpSearchClick);
-    bindHook(newAction(a.mniHelpHowTo, "mniHelpHowTo", "&How to use help ..."), &TMainWindowHooks::mniHelpHowToClick);
+    bind(newAction(a.mniHelpContents, "mniHelpContents", "&Contents ..."), [this] { mniHelpContentsClick(); });
+    bind(newAction(a.mniHelpSearch, "mniHelpSearch", "&Search for help on ..."), [this] { mniHelpSearchClick(); });
+    bind(newAction(a.mniHelpHowTo, "mniHelpHowTo", "&How to use help ..."), [this] { mniHelpHowToClick(); });
     // There is no update service to ask.
     newAction(a.mniCheckForUpdates, "mniCheckForUpdates", "Check for updates ...")->setEnabled(false);
     newAction(a.mniNews, "mniNews", "Zebrik News ...")->setVisible(false);
@@ -405,7 +419,7 @@ void TfrmMain::createPanels()
     annotateBar->setObjectName(QStringLiteral("AnnotateBar"));
     annotateBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     annotateBar->addActions({m_actions.btnAddAnnotation, m_actions.btnClearAnnotation});
-    m_annotationMemo = new QPlainTextEdit(annotate);
+    m_annotationMemo = new TPasteGuarded<QPlainTextEdit>(annotate);
     m_annotationMemo->setObjectName(QStringLiteral("memAnnotation"));
     m_annotationMemo->setFont(TTracePanel::DefaultFont());
     auto* annotateLayout = new QVBoxLayout(annotate);
@@ -499,6 +513,7 @@ void TfrmMain::showEvent(QShowEvent* event)
         m_engine->WindowFirstShown();
     });
     m_actions.btnSaveTrace->setChecked(m_engine->EmbedTrace());
+    RefreshStates();
 }
 
 // --- Status bar and lists ---------------------------------------------------
@@ -532,6 +547,7 @@ void TfrmMain::SetRecentFiles(const QStringList& files)
             RunGuarded([this, file] {
                 CallHook(m_commandHooks.RecentFileClick, file);
             });
+            RefreshStates();
         });
         m_mnuFile->insertAction(m_recentFilesEnd, action);
         m_recentFileActions << action;
@@ -609,9 +625,45 @@ void TfrmMain::btnOptionsClick()
 
 void TfrmMain::mniFileClick()
 {
+    refreshCaptureFileItems();
+    CallHook(m_commandHooks.mniFileClick);
+}
+
+void TfrmMain::refreshCaptureFileItems()
+{
     m_actions.btnOpenCaptureFile->setEnabled(m_capture->OpenCaptureFileEnabled());
     m_actions.btnCloseCaptureFile->setEnabled(m_capture->CloseCaptureFileEnabled() || m_monitorMode->Running());
-    CallHook(m_commandHooks.mniFileClick);
+}
+
+void TfrmMain::RefreshStates()
+{
+    updateStartStop(m_engine->Monitoring());
+    btnOptionsClick();
+    refreshCaptureFileItems();
+    m_lbxComms->SetEmptyHint(
+        EmptyDisplayHint(m_engine->DTEComms(), m_engine->DCEComms(), m_engine->CaptureSettings()));
+}
+
+THelpWindow& TfrmMain::helpWindow()
+{
+    if (!m_helpWindow)
+        m_helpWindow = new THelpWindow(ManualFileName(), this);
+    return *m_helpWindow;
+}
+
+void TfrmMain::mniHelpContentsClick()
+{
+    helpWindow().ShowContents();
+}
+
+void TfrmMain::mniHelpSearchClick()
+{
+    helpWindow().ShowSearch();
+}
+
+void TfrmMain::mniHelpHowToClick()
+{
+    helpWindow().ShowHowToUseHelp();
 }
 
 void TfrmMain::btnCaptureClick()

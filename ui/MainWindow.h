@@ -27,6 +27,7 @@ class SerialPort;
 class TDataDisplay;
 class TDockEdgeStrip;
 class TDockPanel;
+class THelpWindow;
 class TLineStatesPanel;
 class TSendPanel;
 class TTracePanel;
@@ -106,9 +107,6 @@ struct TMainWindowHooks {
     std::function<void()> btnRecordMacroClick;
     std::function<void()> btnStopMacroRecordingClick;
     std::function<void()> btnPlayMacroClick;
-    std::function<void()> mniHelpContentsClick;
-    std::function<void()> mniHelpSearchClick;
-    std::function<void()> mniHelpHowToClick;
     // Menu refreshes as the menus open: "&File" after the window has set its
     // capture-file items, and "&Search" (the find items).
     std::function<void()> mniFileClick;
@@ -177,6 +175,13 @@ public:
     void mniTraceActionsClick();
     void mniSendStringClick();
     void mniAboutClick();
+    // "&Help": the manual in the help window, from its top, at its search
+    // field, or at its section on using help.
+    void mniHelpContentsClick();
+    void mniHelpSearchClick();
+    void mniHelpHowToClick();
+    // The help window, once a help command has opened it.
+    THelpWindow* HelpWindow() const { return m_helpWindow; }
     // Menu refreshes: "&Options" and "&Watch" as they open.
     void btnOptionsClick();
     void btnCaptureClick();
@@ -185,6 +190,13 @@ public:
     void mniFileClick();
 
     void ShowSendPanel(bool show);
+
+    // Sets every shared command to what its rule says now (the rules the
+    // menus apply as they open), so the tool bar and the shortcuts never
+    // offer what a menu would refuse, nor refuse what it would offer; and
+    // the empty display's hint to the ports as configured. Runs after every
+    // command and whenever monitoring or capture starts or stops.
+    void RefreshStates();
 
 protected:
     bool event(QEvent* event) override;
@@ -205,6 +217,8 @@ private:
     void bind(QAction* action, std::function<void()> handler);
     void bindHook(QAction* action, std::function<void()> TMainWindowHooks::*hook);
     void updateStartStop(bool monitoring);
+    void refreshCaptureFileItems();
+    THelpWindow& helpWindow();
 
     std::unique_ptr<MonitorEngine> m_engine;
     // Goes before the engine whose hooks it fills.
@@ -240,6 +254,7 @@ private:
     TDockEdgeStrip* m_bottomStrip = nullptr;
 
     QLabel* m_statusPanels[3] = {};
+    THelpWindow* m_helpWindow = nullptr;
 };
 
 // A command's hint: its caption without "&" and without "...", so that a

@@ -174,5 +174,53 @@ TEST_F(EngineEndToEndTest, PassiveSideIsNotForwarded)
     EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DCE: Rx -> quiet"}));
 }
 
+TEST_F(EngineEndToEndTest, ALostDeviceStopsThePairAsStopDoesAndKeepsWhatWasReceived)
+{
+    engine->CaptureSettings().Terminator = dtCR;
+    QString captured;
+    QStringList steps;
+    EngineHooks& hooks = engine->Hooks();
+    hooks.AppendCaptureText = [&](QAnyStringView text) { captured += text.toString(); };
+    hooks.CloseCaptureFile = [&] {
+        steps << QStringLiteral("capture closed");
+        engine->SetCaptureOn(false);
+    };
+    hooks.ShowSendPanel = [&](bool show) { steps << (show ? QStringLiteral("show send") : QStringLiteral("hide send")); };
+    QList<bool> monitoring;
+    QObject::connect(engine.get(), &MonitorEngine::monitoringChanged, [&](bool on) { monitoring << on; });
+    engine->SetCaptureOn(true);
+    engine->StartMonitoring();
+    ASSERT_TRUE(engine->DTEComms().Active() && engine->DCEComms().Active());
+
+    // A line still open when the device goes.
+    ASSERT_TRUE(dteCable.Write("ATD"));
+    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, 3), "ATD");
+    dteCable.CloseMaster();
+    QElapsedTimer waited;
+    waited.start();
+    while (engine->Monitoring() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    EXPECT_FALSE(engine->Monitoring());
+    EXPECT_FALSE(engine->DCEComms().Active()) << "the other side does not go on alone";
+    EXPECT_EQ(monitoring, QList<bool>({true, false}));
+    EXPECT_EQ(steps, QStringList({"capture closed", "hide send"}));
+    EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DTE: Rx -> ATD"}));
+    EXPECT_TRUE(captured.endsWith(QStringLiteral("\r\n10/12/03 14:05:33.123 DTE: Rx -> ATD"))) << captured.toStdString();
+
+    // Started again (the device is back), the pair runs until Stop: the
+    // closes of a Stop are no loss.
+    PtyCable again;
+    ASSERT_TRUE(again.ok());
+    PortMap::instance().setOverride(1, again.slavePath);
+    engine->StartMonitoring();
+    engine->StopMonitoring();
+    engine->StartMonitoring();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(engine->Monitoring());
+    engine->StopMonitoring();
+}
+
 } // namespace
 } // namespace qv

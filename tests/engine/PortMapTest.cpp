@@ -53,5 +53,14 @@ TEST_F(PortMapTest, ANewPathIsRecordedUnderAFreeNumber)
     EXPECT_EQ(map.devicePath(other), "/dev/ttyS01");
 }
 
+TEST_F(PortMapTest, ANewPathAvoidsTheNumbersOtherSidesTake)
+{
+    const int first = map.freeNumber();
+    const int number = map.numberForPath("/dev/serial/by-id/usb-b", {first});
+    EXPECT_NE(number, first);
+    EXPECT_EQ(map.knownNumber("/dev/serial/by-id/usb-b"), number);
+    EXPECT_FALSE(map.configured().contains(first)) << "the taken number still reaches its own device";
+}
+
 } // namespace
 } // namespace qv

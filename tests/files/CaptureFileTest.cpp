@@ -281,6 +281,54 @@ TEST_F(CaptureFileTest, AnnotationOfThreeLinesWithABlankMiddle)
     EXPECT_EQ(ReadBytes(path), Fixture(QStringLiteral("annotation.cap")));
 }
 
+TEST_F(CaptureFileTest, ClosingGivesTheTitleBackToTheCurrentProject)
+{
+    engine.State().ProjectName = PathOf(QStringLiteral("modem.ccf"));
+    capture.OpenCaptureFile(PathOf(QStringLiteral("t.cap")));
+    capture.CloseCaptureFile();
+    EXPECT_EQ(capture.WindowTitle(), QStringLiteral("Quorvane [") + PathOf(QStringLiteral("modem.ccf")) + u']');
+}
+
+TEST_F(CaptureFileTest, EmptyingAnExistingFileIsAskedFirst)
+{
+    struct Case {
+        const char* name;
+        bool append;
+        const char* content;    // nullptr: no such file
+        bool yes;               // the answer
+        bool asked;
+        const char* contentAfter;
+    };
+    const Case cases[] = {
+        {"overwrite, answered No", false, "old", false, true, "old"},
+        {"overwrite, answered Yes", false, "old", true, true, ""},
+        {"overwrite, an empty file", false, "", false, false, ""},
+        {"overwrite, a new file", false, nullptr, false, false, ""},
+        {"append", true, "old", false, false, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf(QStringLiteral("asked.cap"));
+        QFile::remove(path);
+        if (c.content)
+            WriteBytes(path, c.content);
+        settings().AppendToFile = c.append;
+        QStringList questions;
+        capture.SetFileChooser([&](const QString&, const QString&) { return path; });
+        capture.SetConfirmation([&](const QString& question) {
+            questions << question;
+            return c.yes;
+        });
+
+        capture.btnOpenCaptureFileClick();
+        EXPECT_EQ(questions, c.asked ? QStringList{QStringLiteral("File exists. Overwrite?")} : QStringList());
+        const bool opened = !c.asked || c.yes;
+        EXPECT_EQ(engine.CaptureOn(), opened);
+        capture.CloseCaptureFile();
+        EXPECT_EQ(ReadBytes(path), QByteArray(c.contentAfter));
+    }
+}
+
 TEST_F(CaptureFileTest, WindowTextsAndFileMenu)
 {
     const QString path = PathOf(QStringLiteral("t.cap"));

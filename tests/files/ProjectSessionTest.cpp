@@ -88,16 +88,20 @@ TEST_F(ProjectSessionTest, AThemeThatCannotBeFoundIsClearedAndTheNextSaveWritesI
     EXPECT_TRUE(ReadBytes(path).startsWith("[UI]\r\nTheme=\r\n"));
 }
 
-TEST_F(ProjectSessionTest, NewConfigurationRunsTheDialogThenResetsTheCaptureSettingsOnly)
+TEST_F(ProjectSessionTest, NewConfigurationResetsTheCaptureSettingsThenKeepsWhatTheDialogChose)
 {
     m_projectName = PathOf("old.ccf");
     m_dte.SetBaudrate(br57600);
     m_settings.DTEMode = pmSource;
     m_settings.StripTerminator = false;
-    m_session.Hooks().ShowDeviceParameters = [this] {
+    TCaptureSettings shownInDialog;
+    m_session.Hooks().ShowDeviceParameters = [&] {
         m_log << QStringLiteral("device parameters");
+        shownInDialog = m_settings;
         m_dce.SetPortNum(9);
+        m_settings.DCEMode = pmPassive;
         m_settings.Format = cfHex;
+        m_settings.CaptureLineStates = true;
     };
 
     m_session.NewProject();
@@ -106,8 +110,13 @@ TEST_F(ProjectSessionTest, NewConfigurationRunsTheDialogThenResetsTheCaptureSett
     EXPECT_EQ(m_log, (QStringList{QStringLiteral("close capture"), QStringLiteral("stop"), QStringLiteral("stop"),
                                   QStringLiteral("title Quorvane [untitled]"), QStringLiteral("device parameters"),
                                   QStringLiteral("hide send")}));
-    EXPECT_EQ(m_settings, TCaptureSettings());
-    EXPECT_EQ(m_dte.Baudrate(), br57600);
+    EXPECT_EQ(shownInDialog, TCaptureSettings()) << "the dialog opens on the defaults";
+    TCaptureSettings chosen;
+    chosen.DCEMode = pmPassive;
+    chosen.Format = cfHex;
+    chosen.CaptureLineStates = true;
+    EXPECT_EQ(m_settings, chosen) << "the dialog's choices survive";
+    EXPECT_EQ(m_dte.Baudrate(), br57600) << "line parameters are kept";
     EXPECT_EQ(m_dce.PortNum(), 9);
 }
 

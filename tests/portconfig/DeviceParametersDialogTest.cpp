@@ -7,6 +7,7 @@
 #include "files/IniFile.h"
 #include "files/ProjectFile.h"
 #include "tests/support/PtyCable.h"
+#include "tests/support/ScratchSettings.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -41,16 +42,13 @@ class DeviceParametersDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // The remembered position goes to a scratch folder, not the user's.
-        settingsDir = new QTemporaryDir;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir->path());
+        scratchSettings = new test::ScratchSettings;
         QLocale::setDefault(QLocale::c());
     }
     static void TearDownTestSuite()
     {
         QLocale::setDefault(QLocale::system());
-        delete settingsDir;
+        delete scratchSettings;
     }
 
     DeviceParametersDialogTest()
@@ -100,12 +98,11 @@ protected:
         EXPECT_TRUE(driven);
     }
 
-    static QTemporaryDir* settingsDir;
+    static inline test::ScratchSettings* scratchSettings = nullptr;
     FakeSerialPort dte, dce;
     TCaptureSettings settings;
 };
 
-QTemporaryDir* DeviceParametersDialogTest::settingsDir = nullptr;
 
 TEST_F(DeviceParametersDialogTest, EditAndAcceptReachesThePortsAndSettings)
 {
@@ -313,6 +310,25 @@ TEST_F(DeviceParametersDialogTest, ATypedRateThatIsNoRateGetsTheInlineError)
         Child<QAction>(dialog, "mniSave")->trigger();
     });
     EXPECT_EQ(dte.EffectiveBaudrate(), 230400);
+}
+
+TEST_F(DeviceParametersDialogTest, BothSidesOnOneDeviceKeepTheDialogOpenAndSayWhy)
+{
+    RunDialog([this](QWidget* dialog) {
+        TypePortText(dialog, "cbxDCEPortNum", QStringLiteral("com1"));
+        Child<QAction>(dialog, "mniSave")->trigger();
+        EXPECT_TRUE(dialog->isVisible());
+        QLabel* error = Child<QLabel>(dialog, "lblAcceptError");
+        EXPECT_TRUE(error->isVisibleTo(dialog));
+        EXPECT_TRUE(error->text().startsWith(QStringLiteral("DTE and DCE cannot both use COM1 (")))
+            << error->text().toStdString();
+        EXPECT_EQ(dce.PortNum(), 2);
+
+        Child<QComboBox>(dialog, "cbxDCEMode")->setCurrentIndex(pmDisabled);
+        Child<QAction>(dialog, "mniSave")->trigger();
+    });
+    EXPECT_EQ(dce.PortNum(), 1) << "a disabled side may name the same device";
+    EXPECT_EQ(settings.DCEMode, pmDisabled);
 }
 
 TEST_F(DeviceParametersDialogTest, CancelAfterNormalizeAndSwapChangesNothing)

@@ -5,6 +5,7 @@
 #include "files/ProgramFolder.h"
 #include "portconfig/NumberText.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,8 @@ TEST_F(DeviceParametersFormTest, PortTexts)
         {"comx", "COMX", std::nullopt, "'X' is not a valid integer value"},
         {"COM1.5", "COM1.5", std::nullopt, "'1.5' is not a valid integer value"},
     };
+    // The DCE side (on 12) is off, so that "COM 12 " is no clash.
+    settings.DCEMode = pmDisabled;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         dte.SetPortNum(unchanged);
@@ -281,9 +284,96 @@ TEST_F(DeviceParametersFormTest, DevicePathIsMappedToAPortNumber)
     form.LoadControls();
     EXPECT_EQ(form.DCE.PortNum, PortMap::portName(portNum));
     TDeviceParametersForm::SetPortText(form.DTE, QStringLiteral(" ") + path + QStringLiteral(" "));
+    form.DCE.Mode = pmDisabled;     // both sides on one device only with one side off
     form.Accept();
     EXPECT_EQ(dte.PortNum(), portNum) << "the same device reaches the same number";
     map.setConfigured(portNum, QString());
+}
+
+// Typed device paths against what the other side uses. The number a new path
+// would take first is the one the other side sits on, so a path that took the
+// lowest free number would re-point the other side's device.
+class TypedPathTest : public DeviceParametersFormTest {
+protected:
+    TypedPathTest()
+    {
+        PortMap::instance().clearConfigured();
+        file = dir.filePath(QStringLiteral("device"));
+        link = dir.filePath(QStringLiteral("by-id"));
+        QFile(file).open(QIODevice::WriteOnly);
+        QFile::link(file, link);
+    }
+    ~TypedPathTest() override { PortMap::instance().clearConfigured(); }
+
+    QTemporaryDir dir;
+    QString file, link;
+};
+
+TEST_F(TypedPathTest, ANewPathTakesAFreeNumberThatNeitherSideUses)
+{
+    PortMap& map = PortMap::instance();
+    struct Case {
+        const char* name;
+        bool typedOnDte;    // the path goes to the DTE panel, else the DCE panel
+    };
+    for (const Case& c : {Case{"typed on DCE", false}, Case{"typed on DTE", true}}) {
+        map.clearConfigured();
+        const int firstFree = map.freeNumber();
+        FakeSerialPort& other = c.typedOnDte ? dce : dte;
+        FakeSerialPort& typed = c.typedOnDte ? dte : dce;
+        other.SetPortNum(firstFree);
+        const QString otherDevice = map.devicePath(firstFree);
+        Load();
+        TDeviceParametersForm::SetPortText(c.typedOnDte ? form.DTE : form.DCE, file);
+        form.Accept();
+
+        EXPECT_EQ(other.PortNum(), firstFree) << c.name;
+        EXPECT_EQ(map.devicePath(firstFree), otherDevice) << c.name << ": the other side's device is kept";
+        EXPECT_NE(typed.PortNum(), firstFree) << c.name;
+        EXPECT_EQ(map.devicePath(typed.PortNum()), file) << c.name;
+        EXPECT_EQ(map.configured().size(), 1) << c.name;
+    }
+}
+
+TEST_F(TypedPathTest, BothEnabledSidesOnOneDeviceAreRefusedAndNothingIsWritten)
+{
+    PortMap& map = PortMap::instance();
+    map.setConfigured(20, file);
+    struct Case {
+        const char* name;
+        const char* dteText;
+        QString dcePath;        // the DCE text when dceText is null
+        const char* dceText;
+    };
+    const Case cases[] = {
+        {"one number twice", "COM7", {}, " 7 "},
+        {"a known path and its number", "COM20", file, nullptr},
+        {"a link to a known device", "COM20", link, nullptr},
+        {"one new path twice", nullptr, dir.filePath("new"), nullptr},
+    };
+    for (const Case& c : cases) {
+        Load();
+        form.DTE.PortNum = c.dteText ? QString::fromLatin1(c.dteText) : c.dcePath;
+        form.DCE.PortNum = c.dceText ? QString::fromLatin1(c.dceText) : c.dcePath;
+        form.DCE.BaudRate = 0;
+        EXPECT_THROW(form.Accept(), EPortConflict) << c.name;
+        ExpectNothingWritten();
+        EXPECT_EQ(map.configured(), (QMap<int, QString>{{20, file}})) << c.name;
+    }
+}
+
+TEST_F(TypedPathTest, ADisabledSideMayShareTheDevice)
+{
+    PortMap& map = PortMap::instance();
+    const QString path = dir.filePath("shared");
+    Load();
+    form.DCE.Mode = pmDisabled;
+    form.DTE.PortNum = path;
+    form.DCE.PortNum = path;
+    form.Accept();
+    EXPECT_EQ(dte.PortNum(), dce.PortNum()) << "one device, one number";
+    EXPECT_EQ(map.configured().keys(), QList<int>({dte.PortNum()}));
+    EXPECT_EQ(settings.DCEMode, pmDisabled);
 }
 
 TEST_F(DeviceParametersFormTest, PortSuggestionsShowTheDeviceOfEachPortAndWhatTheFoundOnesAre)

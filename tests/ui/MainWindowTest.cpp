@@ -16,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -77,7 +81,7 @@ TEST(MainWindowTest, MenuTreeHoldsEveryCommandInOrderWithItsInitialState)
         "&Save configuration||on|shown|", "Save configuration &As ...||on|shown|",
         "[Capture File]",
         "Open capture file ...|Ctrl+O|on|shown|", "Open in monitor mode ...||on|shown|",
-        "Close capture file||on|shown|", "Review capture file ...|Ctrl+R|on|shown|", "-",
+        "Close capture file||off|shown|", "Review capture file ...|Ctrl+R|on|shown|", "-",
         "Properties|Ctrl+P|on|shown|", "-", "E&xit||on|shown|"};
     EXPECT_EQ(Describe(w->FileMenu()->actions()), Rows(file));
     EXPECT_EQ(Describe(w->SearchMenu()->actions()), Rows({"Find ...|Ctrl+F|on|shown|", "Find next|F3|on|shown|"}));
@@ -125,7 +129,7 @@ TEST(MainWindowTest, ToolBarsAndPopupMenuShareTheCommandObjects)
 
     // The display's own Copy and Select all come first; Ctrl+A stays Annotate's.
     const QStringList popup = {"&Copy|Ctrl+C|off|shown|", "Select &all||off|shown|", "-",
-                               "Open capture file ...|Ctrl+O|on|shown|", "Close capture file||on|shown|", "-",
+                               "Open capture file ...|Ctrl+O|on|shown|", "Close capture file||off|shown|", "-",
                                "S&tart|Ctrl+S|on|shown|", "Sto&p|Ctrl+Q|off|shown|", "-", "&Clear||on|shown|", "-",
                                "Trace actions|Ctrl+T|on|shown|unchecked", "Annotate ...|Ctrl+A|off|hidden|", "-",
                                "Font ...||on|shown|", "Highlight ...||on|shown|"};
@@ -199,17 +203,41 @@ TEST(MainWindowTest, CtrlSStartsAndCtrlQStopsButCtrlQDoesNothingAtStartUp)
     EXPECT_FALSE(w->lbxComms().DisplayOnly()) << "after Stop the text can be selected";
 }
 
-TEST(MainWindowTest, SendAStringEnablesOnlyWhenTheOptionsMenuOpensWithASourceSide)
+TEST(MainWindowTest, OpeningTheOptionsMenuAppliesTheSendAStringRule)
 {
     FakeWindow w;
     w->Engine().CaptureSettings().DCEMode = pmSource;
-    EXPECT_FALSE(w->Actions().mniSendString->isEnabled()) << "refreshed only when the menu opens";
     emit w->OptionsMenu()->aboutToShow();
     EXPECT_TRUE(w->Actions().mniSendString->isEnabled());
 
     w->Engine().CaptureSettings().DCEMode = pmPassive;
     emit w->OptionsMenu()->aboutToShow();
     EXPECT_FALSE(w->Actions().mniSendString->isEnabled());
+}
+
+TEST(MainWindowTest, PastingAnEmptyClipboardIntoTheAnnotationChangesNothing)
+{
+    FakeWindow w;
+    w->show();
+    QPlainTextEdit& memo = w->AnnotationMemo();
+    memo.setPlainText(QStringLiteral("note"));
+    memo.moveCursor(QTextCursor::End);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const std::pair<Qt::Key, Qt::KeyboardModifier> pasteKeys[] = {{Qt::Key_V, Qt::ControlModifier},
+                                                                  {Qt::Key_Insert, Qt::ShiftModifier}};
+    for (const auto& [key, modifier] : pasteKeys) {
+        // An X server hands over data without any format for an empty
+        // clipboard; a cleared offscreen clipboard hands over none at all.
+        clipboard->setMimeData(new QMimeData);
+        QTest::keyClick(&memo, key, modifier);
+        clipboard->clear();
+        QTest::keyClick(&memo, key, modifier);
+        EXPECT_EQ(memo.toPlainText(), QStringLiteral("note"));
+    }
+    clipboard->setText(QStringLiteral(" and more"));
+    QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("note and more")) << "a usable clipboard still pastes";
+    clipboard->clear();
 }
 
 TEST(MainWindowTest, OptionsAndWatchMenusRefreshTheirItems)
