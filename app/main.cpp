@@ -1,9 +1,11 @@
-// Program entry: the desktop monitor with its main window.
+// Program entry: the desktop monitor with its main window (optionally on a
+// capture file to review or a project to open), or the headless front end.
 
 #include "app/HeadlessMonitor.h"
 #include "ui/Application.h"
 #include "ui/MainWindow.h"
 #include "ui/ProjectAndSettings.h"
+#include "ui/StartFile.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -18,8 +20,11 @@ int runDesktop(int argc, char** argv)
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     qv::TfrmMain frmMain;
-    qv::InstallProjectAndSettings(frmMain);
+    qv::TProjectAndSettings& settings = qv::InstallProjectAndSettings(frmMain);
     frmMain.show();
+    // A capture file or project named on the command line (as a file
+    // manager opens one).
+    qv::OpenStartFile(frmMain, settings, qv::ParseStartFile(QCoreApplication::arguments().mid(1)));
     return app.exec();
 }
 
