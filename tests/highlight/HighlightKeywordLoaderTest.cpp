@@ -200,11 +200,42 @@ TEST(LoadHighlightKeywords, UnreadableFilesAndMissingColumnsThrowWithTheListEmpt
             LoadHighlightKeywords(QStringLiteral("Modem"), list, folder.files);
             ADD_FAILURE() << "no error";
         } catch (const std::exception& error) {
-            if (!c.message.empty())
+            if (!c.message.empty()) {
                 EXPECT_EQ(std::string(error.what()), c.message);
+            }
         }
         EXPECT_EQ(list.Count(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The example themes shipped beside the program.
+TEST(ShippedThemes, ModemMarksTheResultCodesAndErrorsTheBreaksAndLineErrors)
+{
+    const HighlightFiles shipped{QStringLiteral(QV_SOURCE_DIR "/data/HTheme.XML"),
+                                 QStringLiteral(QV_SOURCE_DIR "/data/HKeyWords.XML")};
+    TKeywordList modem;
+    ASSERT_TRUE(LoadHighlightKeywords(QStringLiteral("Modem"), modem, shipped));
+    EXPECT_EQ(Texts(modem), QStringList({"OK", "ERROR", "CONNECT", "NO CARRIER", "RING", "BUSY"}));
+    for (const TKeyword& entry : modem.Entries()) {
+        EXPECT_EQ(entry.options, koMatchCase | koWholeWordOnly) << entry.text.toStdString();
+        EXPECT_NE(entry.fgColor, entry.bgColor);
+    }
+    // A result code is marked, the same letters inside a word are not.
+    const KeywordMatcher matcher(modem.Entries());
+    EXPECT_EQ(matcher.Match(u"DCE: Rx -> NO CARRIER, TOKEN"), (QList<KeywordSpan>{{11, 10, 3}}));
+
+    TKeywordList errors;
+    ASSERT_TRUE(LoadHighlightKeywords(QStringLiteral("Errors"), errors, shipped));
+    const KeywordMatcher errorMatcher(errors.Entries());
+    for (const char* trace : {"DTE: <Break>", "DCE: Break signal detected...",
+                              "DTE: The hardware detected a framing error.",
+                              "DCE: The hardware detected a parity error.",
+                              "DTE: A character-buffer overrun has occurred. The next character is lost."})
+        EXPECT_FALSE(errorMatcher.Match(QString::fromLatin1(trace)).isEmpty()) << trace;
 }
 
 } // namespace
