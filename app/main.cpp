@@ -15,6 +15,8 @@ namespace {
 int runDesktop(int argc, char** argv)
 {
     qv::TApplication app(argc, argv);
+    // Ties the window to the installed desktop entry (its icon on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // Without a desktop session there may be no icon theme in force.
     if (!QIcon::hasThemeIcon(QStringLiteral("document-open")))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
