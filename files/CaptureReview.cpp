@@ -50,6 +50,9 @@ void CaptureReview::StopAndHideSendPanel()
 
 void CaptureReview::Load(const QString& path, bool applyTheme)
 {
+    // A review started while another loads takes its place: clearing the
+    // display ends the earlier load, and its end changes nothing.
+    const quint64 load = ++m_load;
     std::unique_ptr<QIODevice> file;
     QString reason;
     try {
@@ -61,7 +64,9 @@ void CaptureReview::Load(const QString& path, bool applyTheme)
     }
     if (!LoadLines)
         return;
-    LoadLines(std::move(file), [this, path, applyTheme](bool ok, const QString& error) {
+    LoadLines(std::move(file), [this, load, path, applyTheme](bool ok, const QString& error) {
+        if (load != m_load)
+            return;
         CallHook(CaretToStart);
         m_capture.ShowReviewed(path, applyTheme ? QStringLiteral("Review") : QStringLiteral("Capture off"));
         if (!ok && !error.isEmpty())

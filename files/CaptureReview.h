@@ -14,6 +14,7 @@
 // the display cleared and the reason in the status bar.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -61,6 +62,7 @@ private:
 
     MonitorEngine& m_engine;
     CaptureController& m_capture;
+    quint64 m_load = 0; // the latest load started
 };
 
 } // namespace qv

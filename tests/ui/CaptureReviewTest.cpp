@@ -210,6 +210,27 @@ TEST_F(ReviewTest, AFileThatCannotBeReadEndsSilentlyWithTheReasonInTheStatusBar)
     EXPECT_EQ(test::ReadBytes(path), "\r\nline");
 }
 
+TEST_F(ReviewTest, AReviewStartedDuringAnotherLoadTakesItsPlace)
+{
+    const QString first = Path("first.cap");
+    const QString second = Path("second.cap");
+    test::WriteBytes(first, QByteArray(3 * 1024 * 1024, 'a') + "\r\n" + QByteArray(3 * 1024 * 1024, 'b'));
+    test::WriteBytes(CaptureController::CompanionFileName(first), "[Config]\r\nHighlight=Errors\r\n");
+    test::WriteBytes(second, "\r\nsecond");
+    PutTheme("Modem");
+
+    w->Review().ChooseFile = [&](const QString&, const QString&) { return first; };
+    w->Actions().btnReviewCaptureFile->trigger();
+    ASSERT_TRUE(w->lbxComms().Loading());
+    ReviewByCommand(second);
+
+    EXPECT_EQ(w->lbxComms().Lines(), QStringList({"", "second"}));
+    EXPECT_EQ(w->windowTitle(), "Kestrava [" + second + "]");
+    // Without a companion the second file leaves the theme alone; the first
+    // file's theme never came into force.
+    EXPECT_EQ(CurrentTheme(), "Modem");
+}
+
 TEST_F(ReviewTest, CancelAndAMissingChoiceChangeNothing)
 {
     w->lbxComms().AddLine("kept");
