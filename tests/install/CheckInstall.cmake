@@ -1,0 +1,49 @@
+# Installs the build tree into a scratch prefix and checks what a desktop
+# needs: the program with its data files in one folder, the bin/ link, the
+# desktop entry naming the file types the shared-MIME-info file defines, the
+# icon it names.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+
+foreach(path lib/quorvane/quorvane lib/quorvane/HTheme.XML lib/quorvane/HKeyWords.XML
+             share/applications/quorvane.desktop share/icons/hicolor/scalable/apps/quorvane.svg
+             share/mime/packages/quorvane.xml)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+if(NOT IS_SYMLINK ${PREFIX}/bin/quorvane)
+  message(FATAL_ERROR "bin/quorvane is not a link")
+endif()
+file(REAL_PATH ${PREFIX}/bin/quorvane target)
+file(REAL_PATH ${PREFIX}/lib/quorvane/quorvane program)
+if(NOT target STREQUAL program)
+  message(FATAL_ERROR "bin/quorvane leads to ${target}")
+endif()
+
+file(STRINGS ${PREFIX}/share/applications/quorvane.desktop entry)
+file(READ ${PREFIX}/share/mime/packages/quorvane.xml mime)
+foreach(line ${entry})
+  if(line MATCHES "^MimeType=(.*)$")
+    set(types "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^Icon=(.*)$")
+    set(icon ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^Exec=(.*)$")
+    set(exec ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+if(NOT exec STREQUAL "quorvane %f" OR NOT icon STREQUAL "quorvane")
+  message(FATAL_ERROR "desktop entry: Exec=${exec} Icon=${icon}")
+endif()
+foreach(type application/x-quorvane-capture application/x-quorvane-project)
+  string(FIND "${types}" "${type};" listed)
+  string(FIND "${mime}" "type=\"${type}\"" defined)
+  if(listed LESS 0 OR defined LESS 0)
+    message(FATAL_ERROR "${type}: listed ${listed}, defined ${defined}")
+  endif()
+endforeach()
