@@ -1,4 +1,5 @@
-// Program entry: the desktop monitor with its main window.
+// Program entry: the desktop monitor with its main window (optionally on a
+// capture file to review or a project to open), or the headless front end.
 
 #include "app/DemoPeers.h"
 #include "app/DemoWindow.h"
@@ -7,6 +8,7 @@
 #include "ui/MacroCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/ProjectAndSettings.h"
+#include "ui/StartFile.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -20,6 +22,8 @@ namespace {
 int runDesktop(int argc, char** argv)
 {
     qv::TApplication app(argc, argv);
+    // Ties the window to the installed desktop entry (its icon on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
     // Without a desktop session there may be no icon theme in force.
     if (!QIcon::hasThemeIcon(QStringLiteral("document-open")))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
@@ -36,11 +40,14 @@ int runDesktop(int argc, char** argv)
     }
 
     qv::TfrmMain frmMain;
-    qv::InstallProjectAndSettings(frmMain);
+    qv::TProjectAndSettings& settings = qv::InstallProjectAndSettings(frmMain);
     qv::InstallMacroCommands(frmMain);
     if (demo)
         qv::InstallDemo(frmMain, *demo);
     frmMain.show();
+    // A capture file or project named on the command line (as a file
+    // manager opens one).
+    qv::OpenStartFile(frmMain, settings, qv::ParseStartFile(QCoreApplication::arguments().mid(1)));
     return app.exec();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "highlight/MemTable.h"
+#include "highlight/HighlightTables.h"
 #include "highlight/XMLDataset.h"
 
 using namespace qv;
@@ -21,16 +22,7 @@ namespace {
 // The keyword table's columns, filled with `rows` keywords.
 void fillKeywords(MemTable& t, int rows)
 {
-    t.addFieldDef("Enabled", FieldType::Boolean);
-    t.addFieldDef("KeyWord", FieldType::String, 80);
-    t.addFieldDef("HighlighterNo", FieldType::Integer);
-    for (const char* name : {"MatchCase", "WholeWordOnly", "Bold", "Italic", "AlternateFont", "Underline",
-                             "StrikeOut", "Highlight"})
-        t.addFieldDef(name, FieldType::Boolean);
-    t.addFieldDef("FGColor", FieldType::Integer);
-    t.addFieldDef("BGColor", FieldType::Integer);
-    t.addFieldDef("ContextNo", FieldType::Integer);
-    t.createFields();
+    DefineKeywordTable(t);
     t.open();
     for (int i = 0; i < rows; ++i) {
         t.append();

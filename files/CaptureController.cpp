@@ -7,6 +7,7 @@
 #include "files/ProjectFile.h"
 #include "files/TextEncoding.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -279,6 +280,34 @@ void CaptureController::btnAddAnnotationClick(const QString& memoText)
         m_engine.AddDisplayLine(line);
         m_engine.CaptureRecord(QStringLiteral("//* ") + line);
     }
+}
+
+std::unique_ptr<QIODevice> CaptureController::OpenForReview(const QString& path, QString* reason)
+{
+    ClearDisplayAndTrace();
+    CloseCaptureFile();
+    m_captureFile.SetFileName(path);
+    // Reading is all a review does, so a read-only file can be reviewed too.
+    m_captureFile.SetOpenMode(omRead);
+    m_captureFile.SetActive(true);
+    QString why = m_captureFile.OpenError();
+    auto file = std::make_unique<QFile>(path);
+    if (m_captureFile.Active() && !file->open(QIODevice::ReadOnly))
+        why = file->errorString();
+    m_captureFile.SetActive(false);
+    if (!file->isOpen()) {
+        if (reason)
+            *reason = why;
+        throw EASCIIFileError(QStringLiteral("File %1 not open for reading.").arg(path));
+    }
+    return file;
+}
+
+void CaptureController::ShowReviewed(const QString& path, const QString& captureState)
+{
+    SetFileNamePanel(path);
+    SetWindowTitle(CaptureWindowTitle(path));
+    ShowCaptureState(captureState);
 }
 
 QString CaptureController::CompanionFileName(const QString& captureFile)

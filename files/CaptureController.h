@@ -19,6 +19,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QIODevice;
 
 namespace qv {
 
@@ -90,6 +93,19 @@ public:
     // included, to the display and as a "//* " record. A memo ending in a
     // line break has no empty last line.
     void btnAddAnnotationClick(const QString& memoText);
+
+    // Reviewing a capture file: clears the trace and the display, closes the
+    // file in use, makes path the capture file's name (the next dialog
+    // proposes it and the next close lists it) and opens it for reading,
+    // with the same sharing as a capture, so a file another instance is
+    // capturing into is refused. Nothing is ever written to it. Returns the
+    // file, open for reading, for the display's bulk loading; throws
+    // EASCIIFileError "File " + path + " not open for reading." with the
+    // reason in reason.
+    std::unique_ptr<QIODevice> OpenForReview(const QString& path, QString* reason = nullptr);
+    // After a review: the file-name panel shows path, the title names it,
+    // and the capture-state panel says captureState.
+    void ShowReviewed(const QString& path, const QString& captureState);
 
     // The capture file's companion: the extension replaced by ".cfg", or
     // ".cfg" appended when the name has none.

@@ -18,4 +18,15 @@ QString ChooseCaptureFile(QWidget* parent, const QString& proposedFile, const QS
     return RunForOneFile(dialog);
 }
 
+QString ChooseReviewFile(QWidget* parent, const QString& proposedFile, const QString& startFolder)
+{
+    QFileDialog dialog(parent, QStringLiteral("Review capture file"), startFolder,
+                       QStringLiteral("Capture file (*.cap)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!proposedFile.isEmpty())
+        dialog.selectFile(proposedFile);
+    return RunForOneFile(dialog);
+}
+
 } // namespace qv

@@ -2,6 +2,8 @@
 
 #include "engine/TermiosSerialPort.h"
 #include "files/CaptureController.h"
+#include "files/CaptureReview.h"
+#include "files/HighlightTheme.h"
 #include "files/MonitorMode.h"
 #include "files/ProjectFile.h"
 #include "engine/TopLevelError.h"
@@ -18,6 +20,13 @@
 #include "ui/PasteGuard.h"
 #include "ui/SendPanel.h"
 #include "ui/TracePanel.h"
+
+// The highlighter editor comes with its own dialog; until it is part of the
+// program, "Highlight ..." selects nothing and so changes nothing.
+#if __has_include("ui/HighlighterDialog.h")
+#include "ui/HighlighterDialog.h"
+#define QV_HAVE_HIGHLIGHTER_EDITOR 1
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +92,7 @@ TfrmMain::TfrmMain(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> 
     , m_engine(std::make_unique<MonitorEngine>(std::move(dte), std::move(dce)))
     , m_capture(std::make_unique<CaptureController>(*m_engine))
     , m_monitorMode(std::make_unique<MonitorModeRotation>(*m_engine, *m_capture))
+    , m_review(std::make_unique<CaptureReview>(*m_engine, *m_capture))
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(InitialWindowTitle());
@@ -141,6 +151,22 @@ void TfrmMain::installHooks()
     connect(m_monitorMode.get(), &MonitorModeRotation::unavailableFolder, this,
             [this](const QString& message) { ShowMessage(this, message); });
     m_commandHooks.mniMonitorModeClick = [this] { RunMonitorMode(this, *m_monitorMode); };
+
+    m_review->ChooseFile = [this](const QString& proposedFile, const QString& startFolder) {
+        return ChooseReviewFile(this, proposedFile, startFolder);
+    };
+    m_review->LoadLines = [this](std::unique_ptr<QIODevice> file, CaptureReview::LoadDone done) {
+        m_lbxComms->LoadLines(std::move(file), std::move(done));
+    };
+    m_review->CaretToStart = [this] {
+        m_lbxComms->SetCaretPosition({});
+        m_lbxComms->EnsureVisible({});
+    };
+    m_review->ChooseTheme = [this](const QString& theme) { ChooseTheme(theme); };
+    m_review->ShowProblem = [this](const QString& text) { SetFileNamePanel(text); };
+#ifdef QV_HAVE_HIGHLIGHTER_EDITOR
+    SetThemeEditor(&EditHighlightThemes);
+#endif
 
     EngineHooks& hooks = m_engine->Hooks();
     hooks.LoadMonitorMode = [this] {
@@ -204,8 +230,8 @@ void TfrmMain::createActions()
              &TMainWindowHooks::mniMonitorModeClick);
     bind(newAction(a.btnCloseCaptureFile, "btnCloseCaptureFile", "Close capture file"),
          [this] { m_capture->CloseCaptureFile(); });
-    bindHook(newAction(a.btnReviewCaptureFile, "btnReviewCaptureFile", "Review capture file ...", QKeySequence("Ctrl+R")),
-             &TMainWindowHooks::btnReviewCaptureFileClick);
+    bind(newAction(a.btnReviewCaptureFile, "btnReviewCaptureFile", "Review capture file ...", QKeySequence("Ctrl+R")),
+         [this] { m_review->mniReviewCaptureFileClick(); });
     bindHook(newAction(a.mniProperties, "mniProperties", "Properties", QKeySequence("Ctrl+P")),
              &TMainWindowHooks::mniPropertiesClick);
     bind(newAction(a.btnExit, "btnExit", "E&xit"), [this] { btnExitClick(); });
@@ -242,7 +268,7 @@ void TfrmMain::createActions()
     bind(newAction(a.mniSendString, "mniSendString", "Send a string ..."), [this] { mniSendStringClick(); });
     a.mniSendString->setEnabled(false);
     bindHook(newAction(a.mniFont, "mniFont", "Font ..."), &TMainWindowHooks::mniFontClick);
-    bindHook(newAction(a.mniHighlight, "mniHighlight", "Highlight ..."), &TMainWindowHooks::mniHighlightClick);
+    bind(newAction(a.mniHighlight, "mniHighlight", "Highlight ..."), [this] { dxBarHighlighterClick(); });
 
     // "&Help"
     bind(newAction(a.mniHelpContents, "mniHelpContents", "&Contents ..."), [this] { mniHelpContentsClick(); });
@@ -544,9 +570,7 @@ void TfrmMain::SetRecentFiles(const QStringList& files)
         action->setData(file);
         action->setStatusTip(QStringLiteral("List of Recently Used Files"));
         connect(action, &QAction::triggered, this, [this, file] {
-            RunGuarded([this, file] {
-                CallHook(m_commandHooks.RecentFileClick, file);
-            });
+            RunGuarded([this, file] { m_review->dxBarMRUListClick(file); });
             RefreshStates();
         });
         m_mnuFile->insertAction(m_recentFilesEnd, action);
@@ -681,6 +705,36 @@ void TfrmMain::ShowSendPanel(bool show)
     m_dpSendString->show();
     m_dpSendString->raise();
     m_sendPanel->FocusString();
+}
+
+// --- Highlight themes -------------------------------------------------------
+
+void TfrmMain::SetThemeEditor(ThemeEditor editor)
+{
+    m_themeEditor = std::move(editor);
+}
+
+void TfrmMain::dxBarHighlighterClick()
+{
+    if (m_themeEditor)
+        ChooseTheme(m_themeEditor(this, m_engine->State().CurrentTheme));
+}
+
+bool TfrmMain::LoadHighlightKeywords(const QString& theme)
+{
+    return qv::LoadHighlightKeywords(theme, m_lbxComms->Keywords(), ProgramHighlightFiles());
+}
+
+void TfrmMain::ApplyHighlighting()
+{
+    m_lbxComms->ApplyKeywords();
+}
+
+void TfrmMain::ChooseTheme(const QString& theme)
+{
+    qv::ChooseTheme(theme, m_engine->State().CurrentTheme,
+                    {[this](const QString& name) { return LoadHighlightKeywords(name); },
+                     [this] { ApplyHighlighting(); }});
 }
 
 } // namespace qv

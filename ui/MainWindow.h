@@ -22,6 +22,7 @@ class QToolBar;
 namespace qv {
 
 class CaptureController;
+class CaptureReview;
 class MonitorModeRotation;
 class SerialPort;
 class TDataDisplay;
@@ -90,9 +91,6 @@ struct TMainWindowHooks {
     std::function<void()> mniSaveProjectClick;
     std::function<void()> mniSaveProjectAsClick;
     std::function<void()> mniMonitorModeClick;
-    std::function<void()> btnReviewCaptureFileClick;
-    // An entry of the recent-files list was chosen.
-    std::function<void(const QString& fileName)> RecentFileClick;
     std::function<void()> mniPropertiesClick;
     std::function<void()> mniFindClick;
     std::function<void()> mniFindNextClick;
@@ -101,7 +99,6 @@ struct TMainWindowHooks {
     std::function<void(bool checked)> btnSaveTraceClick;
     std::function<void()> mniAnnotateClick;
     std::function<void()> mniFontClick;
-    std::function<void()> mniHighlightClick;
     std::function<void()> btnOpenMacroClick;
     std::function<void()> btnNewMacroClick;
     std::function<void()> btnRecordMacroClick;
@@ -131,6 +128,9 @@ public:
     CaptureController& Capture() { return *m_capture; }
     // Monitor mode: its settings, timer and rotations.
     MonitorModeRotation& MonitorMode() { return *m_monitorMode; }
+    // Reviewing capture files: "Review capture file ...", the recent-files
+    // entries and a file named on the command line.
+    CaptureReview& Review() { return *m_review; }
     const TMainActions& Actions() const { return m_actions; }
     TMainWindowHooks& CommandHooks() { return m_commandHooks; }
 
@@ -198,6 +198,22 @@ public:
     // command and whenever monitoring or capture starts or stops.
     void RefreshStates();
 
+    // --- Highlight themes.
+    // The highlighter editor: given the theme in force, returns the theme
+    // selected there, or an empty text when it was closed without one.
+    using ThemeEditor = std::function<QString(QWidget* parent, const QString& currentTheme)>;
+    void SetThemeEditor(ThemeEditor editor);
+    // "Highlight ...": runs the editor and puts the selected theme in force;
+    // without a selection nothing changes.
+    void dxBarHighlighterClick();
+    // Rebuilds the display's keyword list from the named theme (false when
+    // there is none), and has the display mark its lines anew.
+    bool LoadHighlightKeywords(const QString& theme);
+    void ApplyHighlighting();
+    // A theme chosen by name: an empty name changes nothing; otherwise it
+    // becomes the theme in force, or none when it cannot be found.
+    void ChooseTheme(const QString& theme);
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -225,6 +241,8 @@ private:
     std::unique_ptr<CaptureController> m_capture;
     // Goes before the capture controller whose timer hook it fills.
     std::unique_ptr<MonitorModeRotation> m_monitorMode;
+    std::unique_ptr<CaptureReview> m_review;
+    ThemeEditor m_themeEditor;
     TMainActions m_actions;
     TMainWindowHooks m_commandHooks;
     bool m_shown = false;

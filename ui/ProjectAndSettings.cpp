@@ -31,6 +31,8 @@ TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
         ShowDeviceParameters(&window, engine.DTEComms(), engine.DCEComms(), engine.CaptureSettings());
     };
     project.SetWindowTitle = [&window](const QString& title) { window.setWindowTitle(title); };
+    project.LoadHighlightKeywords = [&window](const QString& theme) { return window.LoadHighlightKeywords(theme); };
+    project.ApplyHighlighting = [&window] { window.ApplyHighlighting(); };
 
     EngineHooks& hooks = engine.Hooks();
     hooks.LoadGlobalSettings = [this] { LoadGlobalSettings(); };
@@ -62,6 +64,12 @@ TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
     };
 
     LoadPortMap(ConfigIniForReading(), PortMap::instance());
+}
+
+void TProjectAndSettings::OpenProjectFile(const QString& fileName)
+{
+    m_session.PrepareOpenProject();
+    m_session.OpenProject(fileName);
 }
 
 void TProjectAndSettings::LoadGlobalSettings()

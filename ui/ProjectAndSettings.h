@@ -22,6 +22,10 @@ public:
     // Lives as a child of the window and serves it until it goes.
     explicit TProjectAndSettings(TfrmMain& window);
 
+    // "&Open configuration ..." after its dialog, for a project named on the
+    // command line.
+    void OpenProjectFile(const QString& fileName);
+
 private:
     void LoadGlobalSettings();
     void ApplyColours(const TPropertiesConfig& config);

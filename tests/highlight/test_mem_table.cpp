@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MemTable, FindsColumnsIgnoringCaseAndReportsMissingOnes)
 {
     MemTable t;
-    test::defineThemeTable(t);
+    DefineThemeTable(t);
     EXPECT_EQ(&t.fieldByName("highlighterno"), &t.field(3));
     EXPECT_EQ(t.findField("SHORTDESC"), &t.field(2));
     EXPECT_EQ(t.findField("Nope"), nullptr);
@@ -103,7 +103,7 @@ TEST(MemTable, TypeDefaultsForAlignmentAndWidth)
 TEST(MemTable, RequiredColumnMustHaveAValueAtPosting)
 {
     MemTable t;
-    test::defineThemeTable(t);
+    DefineThemeTable(t);
     t.open();
     t.append();
     t.fieldByName("ShortDesc").setAsText("x");
@@ -208,7 +208,7 @@ TEST(MemTable, BookmarksSurviveAppendsAndDieWithTheirRow)
 TEST(MemTable, SuspendedNotificationsAreSentOnceOnResume)
 {
     MemTable t;
-    test::defineThemeTable(t);
+    DefineThemeTable(t);
     t.open();
     int changes = 0;
     QObject::connect(&t, &MemTable::changed, [&changes] { ++changes; });

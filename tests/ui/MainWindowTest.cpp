@@ -323,8 +323,6 @@ TEST(MainWindowTest, ClearEmptiesTraceThenDisplay)
 TEST(MainWindowTest, RecentFilesAreListedInTheFileMenuBeforeProperties)
 {
     FakeWindow w;
-    QString chosen;
-    w->CommandHooks().RecentFileClick = [&](const QString& file) { chosen = file; };
     w->SetRecentFiles({"/data/b.cap", "/data/a.cap"});
     w->SetRecentFiles({"/data/c.cap", "/data/b.cap"});
     EXPECT_EQ(w->RecentFiles(), QStringList({"/data/c.cap", "/data/b.cap"}));
@@ -333,8 +331,13 @@ TEST(MainWindowTest, RecentFilesAreListedInTheFileMenuBeforeProperties)
     ASSERT_GE(properties, 3);
     EXPECT_EQ(items[properties - 3]->text(), "&1 /data/c.cap");
     EXPECT_EQ(items[properties - 2]->text(), "&2 /data/b.cap");
+    // An entry whose file is gone does nothing.
+    w->lbxComms().AddLine("kept");
+    const QString title = w->windowTitle();
     items[properties - 2]->trigger();
-    EXPECT_EQ(chosen, "/data/b.cap");
+    EXPECT_EQ(w->lbxComms().Lines(), QStringList{"kept"});
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_EQ(w->RecentFiles(), QStringList({"/data/c.cap", "/data/b.cap"}));
 }
 
 TEST(MainWindowTest, DockPanelsStartWhereTheyBelong)
