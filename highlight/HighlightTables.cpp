@@ -1,0 +1,45 @@
+#include "highlight/HighlightTables.h"
+
+#include "highlight/MemTable.h"
+
+namespace qv {
+
+void DefineThemeTable(MemTable& table)
+{
+    table.addFieldDef("Expand", FieldType::String, 3);
+    table.addFieldDef("Theme", FieldType::String, 20, true);
+    table.addFieldDef("ShortDesc", FieldType::String, 80);
+    table.addFieldDef("HighlighterNo", FieldType::Integer);
+    table.createFields();
+    MemField& expand = table.fieldByName("Expand");
+    expand.displayLabel = "   ";
+    expand.displayWidth = 2;
+    table.fieldByName("Theme").displayWidth = 19;
+    MemField& desc = table.fieldByName("ShortDesc");
+    desc.displayLabel = "Description";
+    desc.displayWidth = 47;
+    table.fieldByName("HighlighterNo").visible = false;
+}
+
+void DefineKeywordTable(MemTable& table)
+{
+    table.addFieldDef("Enabled", FieldType::Boolean);
+    table.addFieldDef("KeyWord", FieldType::String, 80);
+    table.addFieldDef("HighlighterNo", FieldType::Integer);
+    for (const KeywordFlagColumn& flag : KeywordFlagColumns)
+        table.addFieldDef(flag.field, FieldType::Boolean);
+    table.addFieldDef("FGColor", FieldType::Integer);
+    table.addFieldDef("BGColor", FieldType::Integer);
+    table.addFieldDef("ContextNo", FieldType::Integer);
+    table.createFields();
+    MemField& enabled = table.fieldByName("Enabled");
+    enabled.displayLabel = "   ";
+    enabled.displayWidth = 2;
+    MemField& keyword = table.fieldByName("KeyWord");
+    keyword.displayLabel = "Text";
+    keyword.displayWidth = 12;
+    for (int i = 2; i < table.fieldCount(); ++i)
+        table.field(i).visible = false;
+}
+
+} // namespace qv

@@ -1,0 +1,41 @@
+#pragma once
+
+// The two highlight tables as designed: the columns a table has when no
+// file exists yet. Loading a file replaces them with the file's own column
+// definitions; the program addresses every column by name.
+//
+// Theme table, one row per theme: Expand (text 3, always null; carries the
+// editor's expand button), Theme (text 20, required), ShortDesc (text 80),
+// HighlighterNo (integer, hidden; links a theme to its keywords).
+//
+// Keyword table, one row per keyword of any theme: Enabled, KeyWord (text
+// 80), HighlighterNo, MatchCase, WholeWordOnly, Bold, Italic, AlternateFont,
+// Underline, StrikeOut, Highlight (Boolean), FGColor, BGColor, ContextNo
+// (integer). Colours are RGB values with red in the lowest byte.
+
+#include <QString>
+
+namespace qv {
+
+class MemTable;
+
+inline QString ThemeFileName() { return QStringLiteral("HTheme.XML"); }
+inline QString KeywordFileName() { return QStringLiteral("HKeyWords.XML"); }
+
+// Defines and creates the columns of a closed, column-less table.
+void DefineThemeTable(MemTable& table);
+void DefineKeywordTable(MemTable& table);
+
+// The keyword table's Boolean property columns in the editor's order, with
+// their captions: "Match case" (MatchCase) ... "Highlight" (Highlight).
+struct KeywordFlagColumn {
+    const char* field;
+    const char* caption;
+};
+inline constexpr KeywordFlagColumn KeywordFlagColumns[] = {
+    {"MatchCase", "Match case"}, {"WholeWordOnly", "Whole word only"}, {"Bold", "Bold"},
+    {"Italic", "Italic"},        {"AlternateFont", "Alternate font"},  {"Underline", "Underline"},
+    {"StrikeOut", "StrikeOut"},  {"Highlight", "Highlight"},
+};
+
+} // namespace qv
