@@ -11,10 +11,11 @@ QString FromBytes(const QByteArray& bytes)
 }
 
 // Sets a cell from an edit value: a bool, a number for integer columns,
-// text for the rest; an invalid value makes the cell null.
+// text for the rest; an invalid value or an empty text makes the cell null
+// (so that a required column left empty is refused at posting).
 void WriteCell(MemField& field, const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
+    if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
         field.clear();
     else if (value.typeId() == QMetaType::Bool)
         field.setAsBoolean(value.toBool());
@@ -141,6 +142,10 @@ bool MemTableModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!field || (checkBox ? role != Qt::CheckStateRole : role != Qt::EditRole && role != Qt::DisplayRole))
         return false;
     const QVariant cell = checkBox ? QVariant(value.toInt() == Qt::Checked) : value;
+    // Leaving a cell as it was does not start an edit.
+    const QVariant old = data(index, checkBox ? Qt::CheckStateRole : Qt::EditRole);
+    if (checkBox ? old.toInt() == value.toInt() : old.toString() == value.toString() && old.isValid() == !value.toString().isEmpty())
+        return true;
     return attempt([&] {
         moveTo(index.row());
         if (!isEditing())
