@@ -65,7 +65,8 @@ void PostEditing(MemTableModel& model)
 
 THighlighterEditor::THighlighterEditor(QObject* parent)
     : QObject(parent),
-      m_themes(tblTheme, {{"Expand", QStringLiteral("   ")},
+      // The Expand column only carries the expand button; nothing is stored in it.
+      m_themes(tblTheme, {{"Expand", QStringLiteral("   "), false, true},
                           {"Theme", QStringLiteral("Theme")},
                           {"ShortDesc", QStringLiteral("Description")}}),
       m_keywords(tblKeywords, {{"Enabled", QStringLiteral("   "), true}, {"KeyWord", QStringLiteral("Text")}})

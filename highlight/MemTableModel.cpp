@@ -128,8 +128,9 @@ Qt::ItemFlags MemTableModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const MemField* field = fieldOf(index.column());
-    if (field && !field->readOnly)
-        flags |= m_columns[size_t(index.column())].checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    const MemTableColumn& column = m_columns[size_t(index.column())];
+    if (field && !field->readOnly && !column.readOnly)
+        flags |= column.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return flags;
 }
 
@@ -139,7 +140,7 @@ bool MemTableModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     MemField* field = fieldOf(index.column());
     const bool checkBox = m_columns[size_t(index.column())].checkBox;
-    if (!field || (checkBox ? role != Qt::CheckStateRole : role != Qt::EditRole && role != Qt::DisplayRole))
+    if (!field || m_columns[size_t(index.column())].readOnly || (checkBox ? role != Qt::CheckStateRole : role != Qt::EditRole && role != Qt::DisplayRole))
         return false;
     const QVariant cell = checkBox ? QVariant(value.toInt() == Qt::Checked) : value;
     // Leaving a cell as it was does not start an edit.

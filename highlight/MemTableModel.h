@@ -29,6 +29,7 @@ struct MemTableColumn {
     QByteArray field; // column name in the table
     QString title;
     bool checkBox = false; // a Boolean column shown as a check box
+    bool readOnly = false;  // shown, never edited
 };
 
 class MemTableModel : public QAbstractTableModel {

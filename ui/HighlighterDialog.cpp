@@ -113,6 +113,11 @@ TfrmHighlighter::TfrmHighlighter(QWidget* owner) : QDialog(owner), AskCommit(Ask
     layout->addWidget(splitter, 1);
     layout->addWidget(lblMessage);
 
+    // Without a theme there are no keywords to show.
+    connect(&themes, &MemTableModel::currentRowChanged, pnlKeywords, [this](int row) {
+        if (row < 0)
+            pnlKeywords->hide();
+    });
     bindGrid(grdThemes, themes);
     bindGrid(grdKeywords, keywords);
     connect(&keywords, &MemTableModel::currentRowChanged, this, &TfrmHighlighter::loadProperties);

@@ -30,10 +30,12 @@ protected:
 
     void useFixtures(const char* themes, const char* keywords)
     {
-        if (themes)
+        if (themes) {
             ASSERT_TRUE(QFile::copy(test::fixturePath(themes), themeFile()));
-        if (keywords)
+        }
+        if (keywords) {
             ASSERT_TRUE(QFile::copy(test::fixturePath(keywords), keywordFile()));
+        }
     }
 
     void addTheme(const QString& name)
@@ -277,6 +279,8 @@ TEST_F(HighlighterEditorTest, CellEditsFollowTheColumnRules)
     EXPECT_EQ(k.currentValue("FGColor").toLongLong(), 255);
     EXPECT_EQ(k.error(), QString());
     EXPECT_EQ(k.flags(k.index(0, 0)) & Qt::ItemIsUserCheckable, Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(themes.flags(themes.index(0, 0)) & Qt::ItemIsEditable); // the expand button's column
+    EXPECT_FALSE(themes.setData(themes.index(0, 0), "x"));
     EXPECT_EQ(k.headerData(1, Qt::Horizontal).toString(), "Text");
 }
 
