@@ -170,16 +170,18 @@ QString THighlighterEditor::LoadTables(const QString& themeFile, const QString& 
         ControlsDisabled holdThemes(tblTheme);
         ControlsDisabled holdKeywords(tblKeywords);
         tblKeywords.setFiltered(false);
+        QString reading = themeFile;
         if (QFileInfo::exists(themeFile)) {
             try {
                 m_loadingThemes = true;
                 XMLTheme.loadFromFile(themeFile);
                 m_loadingThemes = false;
+                reading = keywordFile;
                 if (QFileInfo::exists(keywordFile))
                     XMLKeywords.loadFromFile(keywordFile);
             } catch (const std::exception& e) {
                 m_loadingThemes = false;
-                error = QString::fromLocal8Bit(e.what());
+                error = reading + QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
             }
         }
         // A packet that defines columns closes the table; one without rows

@@ -45,7 +45,9 @@ public:
 
     // Reads the theme file, and the keyword file only when the theme file
     // exists. Both tables stay open; after a failure they keep the rows
-    // read up to it. Returns the storage's message, empty on success.
+    // read up to it. Returns the file's path and the storage's message
+    // ("/x/HKeyWords.XML: Incorrect Record Count Received"), empty on
+    // success.
     // Modified is false afterwards, also after a failure (saving the
     // partial tables would overwrite the user's files).
     QString LoadTables(const QString& themeFile, const QString& keywordFile);

@@ -228,7 +228,7 @@ TEST_F(HighlighterEditorTest, AFailedSaveIsReportedAndLeavesBothFilesAsTheyWere)
 TEST_F(HighlighterEditorTest, APartialLoadShowsWhatWasReadButCountsAsUnchanged)
 {
     useFixtures("theme_example.xml", "keywords_count_short.xml");
-    EXPECT_EQ(editor.LoadTables(themeFile(), keywordFile()), "Incorrect Record Count Received");
+    EXPECT_EQ(editor.LoadTables(themeFile(), keywordFile()), keywordFile() + ": Incorrect Record Count Received");
     EXPECT_EQ(keywordGrid(), QStringList({"OK", "NO CARRIER"}));
     EXPECT_FALSE(editor.Modified());
     EXPECT_FALSE(editor.HasUnsavedChanges());

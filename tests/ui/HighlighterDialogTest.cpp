@@ -196,6 +196,17 @@ TEST_F(HighlighterDialogTest, AThemeWithoutANameKeepsTheWindowOpenAndSaysWhy)
     EXPECT_FALSE(QFile::exists(themeFile()));
 }
 
+TEST_F(HighlighterDialogTest, AFileThatCannotBeReadIsNamedInTheWindow)
+{
+    ASSERT_TRUE(QFile::copy(test::FixturePath(QStringLiteral("highlight"), QStringLiteral("theme_example.xml")), themeFile()));
+    ASSERT_TRUE(QFile::copy(test::FixturePath(QStringLiteral("highlight"), QStringLiteral("keywords_count_short.xml")),
+                            keywordFile()));
+    TfrmHighlighter dialog(nullptr);
+    EXPECT_EQ(dialog.lblMessage->text(), keywordFile() + ": Incorrect Record Count Received");
+    EXPECT_EQ(dialog.Editor().Themes().rowCount(), 2); // what was read is shown
+    EXPECT_FALSE(dialog.Editor().Modified());
+}
+
 TEST(X11ColorList, HoldsTheX11Values)
 {
     std::map<QString, TColor> colors;
