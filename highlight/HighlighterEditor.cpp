@@ -41,17 +41,44 @@ public:
         m_temp.setPermissions(permissions);
     }
 
+    ~PendingFile()
+    {
+        if (!m_backup.isEmpty())
+            ::unlink(m_backup.constData());
+    }
+
+    // Renames the new file over the target, keeping a link to the old one
+    // until the save is done, so that restoreTarget() can put it back.
     void replaceTarget()
     {
         m_temp.close();
-        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(), QFile::encodeName(m_target).constData()) != 0)
+        const QByteArray target = QFile::encodeName(m_target);
+        m_existed = QFileInfo::exists(m_target);
+        if (m_existed) {
+            const QByteArray backup = QFile::encodeName(m_temp.fileName()) + ".old";
+            if (::link(target.constData(), backup.constData()) == 0)
+                m_backup = backup;
+        }
+        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(), target.constData()) != 0)
             throw UnableToWrite(m_target);
         m_temp.setAutoRemove(false);
+    }
+
+    // Undoes replaceTarget() after a later step failed.
+    void restoreTarget()
+    {
+        const QByteArray target = QFile::encodeName(m_target);
+        if (!m_backup.isEmpty() && std::rename(m_backup.constData(), target.constData()) == 0)
+            m_backup.clear();
+        else if (!m_existed)
+            ::unlink(target.constData());
     }
 
 private:
     QString m_target;
     QTemporaryFile m_temp; // removed unless it replaced the target
+    bool m_existed = false;
+    QByteArray m_backup; // a link to the replaced file while the save runs
 };
 
 // Posts the row a model is editing; its failure is the table's message.
@@ -206,7 +233,12 @@ void THighlighterEditor::SaveTables(const QString& themeFile, const QString& key
             PendingFile themes(XMLTheme, themeFile);
             PendingFile keywords(XMLKeywords, keywordFile);
             themes.replaceTarget();
-            keywords.replaceTarget();
+            try {
+                keywords.replaceTarget();
+            } catch (...) {
+                themes.restoreTarget();
+                throw;
+            }
         } catch (...) {
             tblKeywords.setFiltered(true);
             throw;

@@ -225,6 +225,25 @@ TEST_F(HighlighterEditorTest, AFailedSaveIsReportedAndLeavesBothFilesAsTheyWere)
     EXPECT_TRUE(editor.tblKeywords.filtered());
 }
 
+TEST_F(HighlighterEditorTest, WhenTheKeywordFileCannotBeReplacedTheThemeFileIsPutBack)
+{
+    useFixtures("theme_example.xml", nullptr);
+    editor.LoadTables(themeFile(), keywordFile());
+    addTheme("Scale");
+    const QByteArray themesBefore = test::ReadBytes(themeFile());
+    // Both packets can be written, but a folder stands where the keyword file goes.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(KeywordFileName()));
+    try {
+        editor.SaveTables(themeFile(), keywordFile());
+        FAIL() << "the save reported success";
+    } catch (const EXMLDatasetError& e) {
+        EXPECT_EQ(QString::fromLocal8Bit(e.what()), "Unable to write to " + keywordFile());
+    }
+    EXPECT_EQ(test::ReadBytes(themeFile()), themesBefore);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ThemeFileName()})) << "temporary files left behind";
+    EXPECT_TRUE(editor.Modified());
+}
+
 TEST_F(HighlighterEditorTest, APartialLoadShowsWhatWasReadButCountsAsUnchanged)
 {
     useFixtures("theme_example.xml", "keywords_count_short.xml");
