@@ -1,47 +1,53 @@
 #include "highlight/HighlightTables.h"
 
+#include "highlight/MemTable.h"
+
 #include <QStringDecoder>
 
 namespace qv {
 
-void DefineThemeTable(MemTable& t)
+void DefineThemeTable(MemTable& table)
 {
-    t.clearFields();
-    t.addFieldDef("Expand", FieldType::String, 3);
-    t.addFieldDef("Theme", FieldType::String, 20, true);
-    t.addFieldDef("ShortDesc", FieldType::String, 80);
-    t.addFieldDef("HighlighterNo", FieldType::Integer);
-    t.createFields();
-    t.field(0).displayLabel = "   ";
-    t.field(0).displayWidth = 2;
-    t.field(1).displayWidth = 19;
-    t.field(2).displayLabel = "Description";
-    t.field(2).displayWidth = 47;
-    t.field(3).visible = false;
+    table.clearFields();
+    table.addFieldDef("Expand", FieldType::String, 3);
+    table.addFieldDef("Theme", FieldType::String, 20, true);
+    table.addFieldDef("ShortDesc", FieldType::String, 80);
+    table.addFieldDef("HighlighterNo", FieldType::Integer);
+    table.createFields();
+    MemField& expand = table.fieldByName("Expand");
+    expand.displayLabel = "   ";
+    expand.displayWidth = 2;
+    table.fieldByName("Theme").displayWidth = 19;
+    MemField& desc = table.fieldByName("ShortDesc");
+    desc.displayLabel = "Description";
+    desc.displayWidth = 47;
+    table.fieldByName("HighlighterNo").visible = false;
 }
 
-void DefineKeywordTable(MemTable& t)
+void DefineKeywordTable(MemTable& table)
 {
-    t.clearFields();
-    t.addFieldDef("Enabled", FieldType::Boolean);
-    t.addFieldDef("KeyWord", FieldType::String, 80);
-    t.addFieldDef("HighlighterNo", FieldType::Integer);
-    for (const char* flag : {"MatchCase", "WholeWordOnly", "Bold", "Italic", "AlternateFont", "Underline",
-                             "StrikeOut", "Highlight"})
-        t.addFieldDef(flag, FieldType::Boolean);
-    for (const char* number : {"FGColor", "BGColor", "ContextNo"})
-        t.addFieldDef(number, FieldType::Integer);
-    t.createFields();
-    for (int i = 0; i < t.fieldCount(); ++i) {
-        MemField& f = t.field(i);
-        f.visible = i <= 1;
-        if (f.dataType() == FieldType::Boolean)
-            f.displayWidth = 5;
+    table.clearFields();
+    table.addFieldDef("Enabled", FieldType::Boolean);
+    table.addFieldDef("KeyWord", FieldType::String, 80);
+    table.addFieldDef("HighlighterNo", FieldType::Integer);
+    for (const KeywordFlagColumn& flag : KeywordFlagColumns)
+        table.addFieldDef(flag.field, FieldType::Boolean);
+    table.addFieldDef("FGColor", FieldType::Integer);
+    table.addFieldDef("BGColor", FieldType::Integer);
+    table.addFieldDef("ContextNo", FieldType::Integer);
+    table.createFields();
+    MemField& enabled = table.fieldByName("Enabled");
+    enabled.displayLabel = "   ";
+    enabled.displayWidth = 2;
+    MemField& keyword = table.fieldByName("KeyWord");
+    keyword.displayLabel = "Text";
+    keyword.displayWidth = 12;
+    for (int i = 2; i < table.fieldCount(); ++i) {
+        MemField& field = table.field(i);
+        field.visible = false;
+        if (field.dataType() == FieldType::Boolean)
+            field.displayWidth = 5;
     }
-    t.field(0).displayLabel = "   ";
-    t.field(0).displayWidth = 2;
-    t.field(1).displayLabel = "Text";
-    t.field(1).displayWidth = 12;
 }
 
 QString CellText(const MemField& field)

@@ -1,5 +1,6 @@
 #include "highlight/MemTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -545,6 +546,14 @@ void MemTable::append()
     m_edit.id = 0;
     m_edit.cells.assign(m_fields.size(), MemCell{});
     m_state = State::Insert;
+    if (m_newRecord) {
+        try {
+            m_newRecord(*this);
+        } catch (...) {
+            cancel();
+            throw;
+        }
+    }
 }
 
 void MemTable::edit()
@@ -672,6 +681,41 @@ void MemTable::gotoBookmark(Bookmark mark)
             return;
         }
     throw EMemTableError("Record not found");
+}
+
+int MemTable::rowOf(Bookmark mark) const
+{
+    // Rows keep the order of their ids, which only grow.
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), mark,
+                                     [](const Row& row, Bookmark id) { return row.id < id; });
+    return it != m_rows.end() && it->id == mark ? int(it - m_rows.begin()) : -1;
+}
+
+std::vector<MemTable::Bookmark> MemTable::rowBookmarks() const
+{
+    std::vector<Bookmark> marks;
+    if (!m_open)
+        return marks;
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        if (accepts(i))
+            marks.push_back(m_rows[size_t(i)].id);
+    return marks;
+}
+
+void MemTable::peek(Bookmark mark, const std::function<void()>& read) const
+{
+    const int row = m_open ? rowOf(mark) : -1;
+    if (row < 0)
+        throw EMemTableError("Record not found");
+    const int saved = m_filterRow;
+    m_filterRow = row;
+    try {
+        read();
+    } catch (...) {
+        m_filterRow = saved;
+        throw;
+    }
+    m_filterRow = saved;
 }
 
 void MemTable::setRowFilter(RowFilter filter)

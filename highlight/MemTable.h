@@ -191,8 +191,12 @@ public:
 
     enum class State { Inactive, Browse, Edit, Insert };
     State state() const;
-    // Starts a new, all-null row to be added at the end by post().
+    // Starts a new, all-null row to be added at the end by post(), then
+    // lets the new-row handler fill in its defaults (cells set afterwards,
+    // such as those read from a file, overwrite them).
     void append();
+    using NewRecordHandler = std::function<void(MemTable&)>;
+    void setNewRecordHandler(NewRecordHandler handler) { m_newRecord = std::move(handler); }
     // Starts editing the current row.
     void edit();
     // Stores the row being edited; throws "Field '%s' must have a value"
@@ -211,6 +215,13 @@ public:
     Bookmark bookmark() const;
     bool bookmarkValid(Bookmark mark) const;
     void gotoBookmark(Bookmark mark);
+
+    // The stored rows the filter lets through, in table order.
+    std::vector<Bookmark> rowBookmarks() const;
+    // Runs `read` with the columns' value accessors showing the stored row
+    // `mark`, without moving the cursor (views read any row this way).
+    // Throws "Record not found" for a bookmark of no row.
+    void peek(Bookmark mark, const std::function<void()>& read) const;
 
     // The row filter decides, with the table positioned on the row being
     // examined, whether a row is seen while the filter switch is on.
@@ -240,6 +251,7 @@ private:
     MemCell& editCell(int field);
     bool accepts(int row) const;
     int firstVisibleFrom(int row) const;
+    int rowOf(Bookmark mark) const;
     void requireOpen() const;
     void requireClosed() const;
     void requireBrowse() const;
@@ -256,6 +268,7 @@ private:
     State m_state = State::Inactive;
     Row m_edit;
     RowFilter m_filter;
+    NewRecordHandler m_newRecord;
     bool m_filtered = false;
     mutable int m_filterRow = -1; // row being examined by the filter
     int m_disableCount = 0;

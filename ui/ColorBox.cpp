@@ -37,6 +37,12 @@ TColorBox::TColorBox(QWidget* parent) : QComboBox(parent)
     }
 }
 
+TColorBox::TColorBox(const std::vector<TNamedColor>& colors, QWidget* parent) : QComboBox(parent)
+{
+    for (const TNamedColor& color : colors)
+        addItem(Swatch(ColorFromTColor(color.value)), QString::fromLatin1(color.name), color.value);
+}
+
 void TColorBox::SetColor(TColor color)
 {
     int index = findData(color);

@@ -23,6 +23,9 @@ void RestorePlacement(QWidget& window, const TDialogPlacement& placement)
     if (position.isValid() && QGuiApplication::screenAt(position.toPoint()))
         window.move(position.toPoint());
     if (placement.WithWindowState) {
+        const QSize size = settings.value(Key(placement, "Size")).toSize();
+        if (size.isValid())
+            window.resize(size);
         const QVariant state = settings.value(Key(placement, "WindowState"));
         if (state.isValid())
             window.setWindowState(Qt::WindowStates(state.toInt()));
@@ -33,8 +36,11 @@ void SavePlacement(const QWidget& window, const TDialogPlacement& placement)
 {
     QSettings settings(QStringLiteral("Zebrik"), placement.Application);
     settings.setValue(Key(placement, "Position"), window.pos());
-    if (placement.WithWindowState)
+    if (placement.WithWindowState) {
+        // A maximised window keeps the size it returns to.
+        settings.setValue(Key(placement, "Size"), window.normalGeometry().size());
         settings.setValue(Key(placement, "WindowState"), int(window.windowState()));
+    }
 }
 
 } // namespace qv

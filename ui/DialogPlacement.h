@@ -3,7 +3,7 @@
 // Where the dialogs reopen: each dialog's last position is kept per user in
 // QSettings("Zebrik", "Quorvane"), one group per dialog ("Properties",
 // "DeviceParams", "MonitorModeDlg", "QuickStart", "SendString"); the
-// highlighter editor keeps its position and window state under
+// highlighter editor keeps its position, size and window state under
 // QSettings("Zebrik", "Kestrava"), group "Highlighter".
 
 #include <QString>
@@ -15,7 +15,7 @@ namespace qv {
 struct TDialogPlacement {
     QString Application;   // "Quorvane" or "Kestrava"
     QString Section;       // the dialog's group
-    bool WithWindowState = false;
+    bool WithWindowState = false; // the window state and size too
 };
 
 inline TDialogPlacement DialogPlacement(const QString& section)
@@ -28,7 +28,7 @@ inline TDialogPlacement HighlighterPlacement()
 }
 
 // Moves the window to its stored position (when that point is still on a
-// screen) and, where kept, gives it its stored window state.
+// screen) and, where kept, gives it its stored size and window state.
 void RestorePlacement(QWidget& window, const TDialogPlacement& placement);
 void SavePlacement(const QWidget& window, const TDialogPlacement& placement);
 
