@@ -20,13 +20,7 @@
 #include "ui/PasteGuard.h"
 #include "ui/SendPanel.h"
 #include "ui/TracePanel.h"
-
-// The highlighter editor comes with its own dialog; until it is part of the
-// program, "Highlight ..." selects nothing and so changes nothing.
-#if __has_include("ui/HighlighterDialog.h")
 #include "ui/HighlighterDialog.h"
-#define QV_HAVE_HIGHLIGHTER_EDITOR 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -164,9 +158,7 @@ void TfrmMain::installHooks()
     };
     m_review->ChooseTheme = [this](const QString& theme) { ChooseTheme(theme); };
     m_review->ShowProblem = [this](const QString& text) { SetFileNamePanel(text); };
-#ifdef QV_HAVE_HIGHLIGHTER_EDITOR
     SetThemeEditor(&EditHighlightThemes);
-#endif
 
     EngineHooks& hooks = m_engine->Hooks();
     hooks.LoadMonitorMode = [this] {
