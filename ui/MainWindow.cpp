@@ -10,6 +10,7 @@
 #include "ui/DataDisplay.h"
 #include "ui/DeviceParametersDialog.h"
 #include "ui/DockPanels.h"
+#include "ui/FindDialog.h"
 #include "ui/LineStatesPanel.h"
 #include "ui/MessagePresenter.h"
 #include "ui/MonitorModeDialog.h"
@@ -142,6 +143,15 @@ void TfrmMain::installHooks()
     hooks.ShowCaptureState = [this](const QString& text) { SetCaptureStatePanel(text); };
     hooks.ShowDeviceParameters = [this](SerialPort& dte, SerialPort& dce, TCaptureSettings& settings) {
         ShowDeviceParameters(this, dte, dce, settings);
+    };
+
+    m_finder = new TDisplayFinder(*m_lbxComms, *m_engine, this);
+    m_commandHooks.mniFindClick = [this] { m_finder->mniFindClick(); };
+    m_commandHooks.mniFindNextClick = [this] { m_finder->mniFindNextClick(); };
+    m_commandHooks.mniSearchClick = [this] {
+        const bool enabled = m_finder->FindEnabled();
+        m_actions.mniFind->setEnabled(enabled);
+        m_actions.mniFindNext->setEnabled(enabled);
     };
 }
 

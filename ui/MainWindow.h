@@ -25,6 +25,7 @@ class CaptureController;
 class MonitorModeRotation;
 class SerialPort;
 class TDataDisplay;
+class TDisplayFinder;
 class TDockEdgeStrip;
 class TDockPanel;
 class TLineStatesPanel;
@@ -133,6 +134,8 @@ public:
     CaptureController& Capture() { return *m_capture; }
     // Monitor mode: its settings, timer and rotations.
     MonitorModeRotation& MonitorMode() { return *m_monitorMode; }
+    // The "&Search" menu's commands and its find dialog.
+    TDisplayFinder& Finder() { return *m_finder; }
     const TMainActions& Actions() const { return m_actions; }
     TMainWindowHooks& CommandHooks() { return m_commandHooks; }
 
@@ -227,6 +230,7 @@ private:
     QToolBar* m_captureControlBar = nullptr;
 
     TDataDisplay* m_lbxComms = nullptr;
+    TDisplayFinder* m_finder = nullptr;
     TTracePanel* m_memo1 = nullptr;
     TSendPanel* m_sendPanel = nullptr;
     TLineStatesPanel* m_lineStates = nullptr;
