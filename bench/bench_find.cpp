@@ -4,22 +4,22 @@
 // Each search runs from the far end of the text to that line, so it reads
 // every line once, through the display's own Find (selection and scrolling
 // included). The baseline, measured in the same run, is a plain substring
-// scan of the file's bytes for the same text (no lines, no case, no words);
-// the ratio says what the line-by-line search with its options costs on
-// top of reading the text. Each figure is the best of five runs.
+// scan of the file's bytes for the same text with memmem (no lines, no case,
+// no words); the ratio says what the line-by-line search with its options
+// costs on top of reading the text. Each figure is the best of five runs.
 // Aim: well under 1 s for every search. A plain program, run by hand:
 // bench_find [megabytes].
 
 #include "bench/ReviewedFile.h"
 
 #include <QApplication>
-#include <QByteArrayView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -37,7 +37,7 @@ double BestOf(const std::function<bool()>& work)
         const bool found = work();
         best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
         if (!found) {
-            std::fprintf(stderr, "the text was not found\n");
+            std::fprintf(stderr, "the text was not found where it was put\n");
             std::exit(1);
         }
     }
@@ -76,7 +76,9 @@ int main(int argc, char** argv)
 
     std::printf("Find in a reviewed %.1f MB capture file (%lld records, %lld lines shown)\n",
                 double(bytes.size()) / (1024.0 * 1024.0), (long long)records, (long long)display.LineCount());
-    const double plain = BestOf([&bytes] { return QByteArrayView(bytes).indexOf("NO CARRIER") >= 0; });
+    const double plain = BestOf([&bytes] {
+        return memmem(bytes.constData(), size_t(bytes.size()), "NO CARRIER", 10) != nullptr;
+    });
     std::printf("  plain substring scan of the file's bytes: %.4f s (baseline)\n", plain);
 
     const qsizetype last = display.LineCount() - 1;
@@ -95,7 +97,8 @@ int main(int argc, char** argv)
         const double seconds = BestOf([&] {
             display.SetCaretPosition(search.options.forward ? qv::TextPosition{0, 0}
                                                             : qv::TextPosition{last, display.Line(last).size()});
-            return display.Find(search.text, search.options);
+            return display.Find(search.text, search.options)
+                   && display.CaretPosition().line == (search.options.forward ? last : 1);
         });
         std::printf("  %-32s %.4f s = %5.1f x the plain scan   (aim: well under 1 s)\n", search.name, seconds,
                     seconds / plain);
