@@ -11,11 +11,28 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace qv::bench {
+
+// Widgets draw offscreen unless QT_QPA_PLATFORM says otherwise; call before
+// the QApplication is made.
+inline void DefaultToOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The file size given as the first argument in megabytes (50 when none), in
+// bytes.
+inline qint64 FileBytesArgument(int argc, char** argv)
+{
+    const qint64 megabytes = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 50;
+    return megabytes * 1024 * 1024;
+}
 
 // Capture records of about bytes in all: CR LF, time stamp, direction, 60
 // characters of data (never a blank, so a text with one is found only where

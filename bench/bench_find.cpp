@@ -48,16 +48,14 @@ double BestOf(const std::function<bool()>& work)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qv::bench::DefaultToOffscreen();
     QApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 50;
     const QString path = QDir::temp().filePath(QStringLiteral("bench_find.cap"));
     const QByteArray top("\r\n12/12/26 17:42:28.000 DCE: Rx -> CONNECT 9600<CR>");
     const QByteArray end("\r\n12/12/26 17:42:30.000 DCE: Rx -> NO CARRIER<CR>\r\n");
     const QString topFile = path + QStringLiteral(".top");
     qv::bench::WriteCaptureFile(topFile, 0, top);
-    const qint64 records = qv::bench::WriteCaptureFile(path, megabytes * 1024 * 1024, end);
+    const qint64 records = qv::bench::WriteCaptureFile(path, qv::bench::FileBytesArgument(argc, argv), end);
 
     qv::TDataDisplay display;
     display.resize(800, 500);

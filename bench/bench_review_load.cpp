@@ -32,12 +32,10 @@ double PeakMegabytes()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qv::bench::DefaultToOffscreen();
     QApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 50;
     const QString path = QDir::temp().filePath(QStringLiteral("bench_review_load.cap"));
-    const qint64 records = qv::bench::WriteCaptureFile(path, megabytes * 1024 * 1024);
+    const qint64 records = qv::bench::WriteCaptureFile(path, qv::bench::FileBytesArgument(argc, argv));
     const qint64 size = QFileInfo(path).size();
 
     qv::TDataDisplay display;
