@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -73,6 +74,8 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent)
     resize(sizeHint().width() + 80, sizeHint().height());
 
     connect(btnFindNext, &QPushButton::clicked, this, &TFindDialog::Find);
+    // The window's "Find next" key works in the dialog too.
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, btnFindNext, &QPushButton::click);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edtFindText, &QLineEdit::textChanged, this, [this](const QString& text) {
         btnFindNext->setEnabled(!text.isEmpty());
@@ -133,6 +136,9 @@ TFindDialog& TDisplayFinder::EnsureDialog()
 void TDisplayFinder::mniFindClick()
 {
     TFindDialog& dialog = EnsureDialog();
+    const TextRange selection = m_display.Selection();
+    if (m_display.HasSelection() && selection.start.line == selection.end.line)
+        dialog.edtFindText->setText(m_display.SelectedText());
     dialog.ShowFound(true);
     dialog.show();
     dialog.raise();

@@ -66,7 +66,8 @@ public:
     // opens: the display holds at least one line and neither port is open.
     bool FindEnabled() const;
     // mniFindClick: shows the dialog and brings it to the front, its text
-    // selected so that typing replaces it.
+    // selected so that typing replaces it. Text selected in the display
+    // within one line becomes the text to find.
     void mniFindClick();
     // mniFindNextClick: FindDialog1Find with the dialog's text and options,
     // whether or not the dialog is shown. While there is no text to find yet

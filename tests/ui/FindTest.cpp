@@ -181,6 +181,33 @@ TEST(FindTest, TheDialogIsNonModalAndSaysWhenNothingIsFoundWithoutAMessageBox)
     EXPECT_TRUE(messages.texts.isEmpty());
 }
 
+TEST(FindTest, TextSelectedWithinALineIsWhatFindOffersToFind)
+{
+    FindFixture f;
+    f.Display().SetDisplayOnly(false);
+    f.Display().SetSelection({{3, 33}, {3, 36}});
+    f.w->Actions().mniFind->trigger();
+    EXPECT_EQ(f.Dialog().FindText(), "ATZ");
+
+    f.Display().SetSelection({{3, 33}, {4, 2}});
+    f.w->Actions().mniFind->trigger();
+    EXPECT_EQ(f.Dialog().FindText(), "ATZ") << "a selection over lines is no text to find";
+}
+
+TEST(FindTest, F3InTheDialogFindsNextToo)
+{
+    FindFixture f;
+    f.w->show();
+    f.Display().SetCaretPosition({0, 0});
+    f.OpenFind("DTE:", true, false, false);
+    f.Dialog().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.Dialog()));
+    QTest::keyClick(f.Dialog().edtFindText, Qt::Key_F3);
+    EXPECT_EQ(f.Display().CaretPosition(), (TextPosition{2, 26}));
+    QTest::keyClick(f.Dialog().edtFindText, Qt::Key_F3);
+    EXPECT_EQ(f.Display().CaretPosition(), (TextPosition{3, 26}));
+}
+
 TEST(FindTest, FindNextWithNothingToFindYetOpensTheDialog)
 {
     FindFixture f;
