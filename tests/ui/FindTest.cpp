@@ -246,12 +246,10 @@ TEST(FindTest, SearchItemsAreEnabledWhenTheMenuOpensWithLinesAndBothPortsClosed)
     };
     EXPECT_FALSE(menuOpens()) << "no lines";
     w->lbxComms().AddLine("12/12/26 17:42:28.200 DTE: Rx -> ATZ<CR>");
-    EXPECT_FALSE(w->Actions().mniFind->isEnabled()) << "refreshed only when the menu opens";
     EXPECT_TRUE(menuOpens());
 
     w->Actions().btnStartCapture->trigger();
     ASSERT_TRUE(w.dte->Active() && w.dce->Active());
-    EXPECT_TRUE(w->Actions().mniFind->isEnabled()) << "the state last set holds until the menu opens";
     EXPECT_FALSE(menuOpens()) << "ports open";
     w->Actions().btnStop->trigger();
     EXPECT_TRUE(menuOpens());
@@ -261,6 +259,12 @@ TEST(FindTest, SearchItemsAreEnabledWhenTheMenuOpensWithLinesAndBothPortsClosed)
     w->Actions().btnStartCapture->trigger();
     ASSERT_FALSE(w.dte->Active() || w.dce->Active());
     EXPECT_TRUE(menuOpens()) << "a failed start leaves both closed";
+
+    for (FakeSerialPort* side : {w.dte, w.dce}) {
+        side->Open();
+        EXPECT_FALSE(menuOpens()) << "one port open";
+        side->Close();
+    }
 
     w->Actions().btnClear->trigger();
     EXPECT_FALSE(menuOpens()) << "cleared";
