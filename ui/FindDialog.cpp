@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -162,7 +163,23 @@ bool TDisplayFinder::FindDialog1Find()
         m_display.SetDisplayOnly(false);
     const bool found = m_display.Find(dialog.FindText(), dialog.Options());
     dialog.ShowFound(found);
+    if (found && dialog.isVisible())
+        MoveDialogOffMatch();
     return found;
+}
+
+void TDisplayFinder::MoveDialogOffMatch()
+{
+    constexpr int Gap = 8;
+    const QRect match = m_display.RangeRect(m_display.Selection());
+    const QRect onScreen(m_display.viewport()->mapToGlobal(match.topLeft()), match.size());
+    const QRect frame = m_dialog->frameGeometry();
+    if (!frame.intersects(onScreen))
+        return;
+    // Above the match where the screen has room, otherwise below it.
+    const QRect screen = m_dialog->screen()->availableGeometry();
+    const int above = onScreen.top() - Gap - frame.height();
+    m_dialog->move(frame.left(), above >= screen.top() ? above : onScreen.bottom() + 1 + Gap);
 }
 
 } // namespace qv

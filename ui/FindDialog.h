@@ -5,7 +5,8 @@
 //
 // The dialog is non-modal: it stays open beside the window while the user
 // searches, and each "&Find Next" searches on from the display's caret
-// (LineView.h says how a match is found, selected and scrolled into view).
+// (LineView.h says how a match is found, selected and scrolled into view);
+// when the dialog would hide the match, it moves out of its way.
 // When nothing is found nothing changes in the display; the dialog says "Not
 // found" under its fields until the text or an option changes. No message
 // box is ever shown.
@@ -84,6 +85,9 @@ public:
 
 private:
     TFindDialog& EnsureDialog();
+    // A shown dialog that covers the match moves above it, or below it
+    // when the screen has no room above.
+    void MoveDialogOffMatch();
     bool PortsClosed() const;
 
     TDataDisplay& m_display;

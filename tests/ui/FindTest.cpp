@@ -153,6 +153,33 @@ TEST(FindTest, AMatchIsScrolledIntoViewAndTheDisplayTakesTheFocus)
     EXPECT_TRUE(f.Dialog().isVisible()) << "the dialog stays open for the next search";
 }
 
+TEST(FindTest, TheDialogMovesOffAMatchItWouldHide)
+{
+    FindFixture f;
+    for (int i = 0; i < 300; ++i)
+        f.Display().AddLine("12/12/26 17:43:00.000 DCE: Rx -> OK<CR>");
+    f.Display().AddLine("12/12/26 17:44:00.000 DCE: Rx -> NO CARRIER<CR>");
+    f.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.window.get()));
+    f.Display().SetCaretPosition({0, 0});
+    f.Display().EnsureVisible({0, 0});
+    f.OpenFind("NO CARRIER", true, true, false);
+    // Over the bottom of the display, where a match further down shows.
+    QWidget* viewport = f.Display().viewport();
+    f.Dialog().move(viewport->mapToGlobal(QPoint(0, viewport->height() - f.Dialog().frameGeometry().height() / 2)));
+
+    f.Dialog().btnFindNext->click();
+    const QRect match = f.Display().RangeRect(f.Display().Selection());
+    ASSERT_TRUE(viewport->rect().contains(match));
+    const QImage shot = viewport->grab().toImage();
+    int highlighted = 0;
+    for (int y = match.top(); y <= match.bottom(); ++y)
+        for (int x = match.left(); x <= match.right(); ++x)
+            highlighted += shot.pixelColor(x, y) == viewport->palette().color(QPalette::Highlight);
+    EXPECT_GT(highlighted, match.width() * match.height() / 2) << "the rectangle is where the match is drawn";
+    EXPECT_FALSE(f.Dialog().frameGeometry().intersects(QRect(viewport->mapToGlobal(match.topLeft()), match.size())));
+}
+
 TEST(FindTest, TheDialogIsNonModalAndSaysWhenNothingIsFoundWithoutAMessageBox)
 {
     CaughtMessages messages;
