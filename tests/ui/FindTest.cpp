@@ -56,6 +56,19 @@ public:
     }
 
     TDataDisplay& Display() { return w->lbxComms(); }
+
+    // Adds a "NO CARRIER" line far below the top, shows the window and puts
+    // the caret at the top, in view.
+    bool ShowWithAMatchFarBelow()
+    {
+        for (int i = 0; i < 300; ++i)
+            Display().AddLine("12/12/26 17:43:00.000 DCE: Rx -> OK<CR>");
+        Display().AddLine("12/12/26 17:44:00.000 DCE: Rx -> NO CARRIER<CR>");
+        w->show();
+        Display().SetCaretPosition({0, 0});
+        Display().EnsureVisible({0, 0});
+        return QTest::qWaitForWindowExposed(w.window.get());
+    }
     TFindDialog& Dialog() { return *w->Finder().Dialog(); }
 
     // "Find ..." with the given text and options typed into the dialog.
@@ -136,13 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FindTest, AMatchIsScrolledIntoViewAndTheDisplayTakesTheFocus)
 {
     FindFixture f;
-    for (int i = 0; i < 300; ++i)
-        f.Display().AddLine("12/12/26 17:43:00.000 DCE: Rx -> OK<CR>");
-    f.Display().AddLine("12/12/26 17:44:00.000 DCE: Rx -> NO CARRIER<CR>");
-    f.w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.window.get()));
-    f.Display().SetCaretPosition({0, 0});
-    f.Display().EnsureVisible({0, 0});
+    ASSERT_TRUE(f.ShowWithAMatchFarBelow());
 
     f.OpenFind("no carrier", true, false, true);
     f.Dialog().btnFindNext->click();
@@ -156,13 +163,7 @@ TEST(FindTest, AMatchIsScrolledIntoViewAndTheDisplayTakesTheFocus)
 TEST(FindTest, TheDialogMovesOffAMatchItWouldHide)
 {
     FindFixture f;
-    for (int i = 0; i < 300; ++i)
-        f.Display().AddLine("12/12/26 17:43:00.000 DCE: Rx -> OK<CR>");
-    f.Display().AddLine("12/12/26 17:44:00.000 DCE: Rx -> NO CARRIER<CR>");
-    f.w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.window.get()));
-    f.Display().SetCaretPosition({0, 0});
-    f.Display().EnsureVisible({0, 0});
+    ASSERT_TRUE(f.ShowWithAMatchFarBelow());
     f.OpenFind("NO CARRIER", true, true, false);
     // Over the bottom of the display, where a match further down shows.
     QWidget* viewport = f.Display().viewport();
