@@ -5,7 +5,7 @@
 // baseline of the same run), then the time of a search through every line.
 // Aim: under 2 s and under 2.5 times the file size. A plain program, run by hand: bench_review_load [megabytes].
 
-#include "ui/DataDisplay.h"
+#include "bench/ReviewedFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,44 +28,14 @@ double PeakMegabytes()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-// Capture records as the program writes them: CR LF, time stamp, direction,
-// 64 characters of data.
-qint64 WriteCaptureFile(const QString& path, qint64 bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    QByteArray block;
-    qint64 lines = 0;
-    while (file.size() + block.size() < bytes) {
-        block += "\r\n12/12/26 17:42:29.";
-        block += QByteArray::number(100 + lines % 900);
-        block += lines % 2 ? " DCE: Rx -> " : " DTE: Rx -> ";
-        for (int i = 0; i < 60; ++i)
-            block += char('!' + (lines + i) % 90);
-        block += "<CR>";
-        ++lines;
-        if (block.size() > (1 << 20)) {
-            file.write(block);
-            block.clear();
-        }
-    }
-    file.write(block);
-    return lines;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qv::bench::DefaultToOffscreen();
     QApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 50;
     const QString path = QDir::temp().filePath(QStringLiteral("bench_review_load.cap"));
-    const qint64 records = WriteCaptureFile(path, megabytes * 1024 * 1024);
+    const qint64 records = qv::bench::WriteCaptureFile(path, qv::bench::FileBytesArgument(argc, argv));
     const qint64 size = QFileInfo(path).size();
 
     qv::TDataDisplay display;
@@ -74,18 +44,9 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const double before = PeakMegabytes();
 
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return 1;
-    QEventLoop loop;
     QElapsedTimer timer;
     timer.start();
-    display.LoadLines(std::move(file), [&loop](bool ok, const QString& error) {
-        if (!ok)
-            std::fprintf(stderr, "load failed: %s\n", qPrintable(error));
-        loop.quit();
-    });
-    loop.exec();
+    qv::bench::LoadIntoDisplay(display, path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const double peak = PeakMegabytes();
     const double fileMb = double(size) / (1024.0 * 1024.0);

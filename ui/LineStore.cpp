@@ -117,15 +117,19 @@ void LineStore::Reserve(qsizetype bytes, qsizetype lines)
     m_ends.reserve(m_ends.size() + size_t(lines));
 }
 
-QString LineStore::Line(qsizetype index) const
+LineStore::StoredLine LineStore::Stored(qsizetype index) const
 {
     if (index < 0 || index >= Count())
-        return QString();
+        return {};
     const qsizetype slot = m_head + index;
     const qsizetype start = StartOf(slot);
-    const char* data = m_bytes.constData() + start;
-    const qsizetype size = EndOf(slot) - start;
-    return IsUtf8(slot) ? QString::fromUtf8(data, size) : QString::fromLatin1(data, size);
+    return {QByteArrayView(m_bytes.constData() + start, EndOf(slot) - start), IsUtf8(slot)};
+}
+
+QString LineStore::Line(qsizetype index) const
+{
+    const StoredLine line = Stored(index);
+    return line.utf8 ? QString::fromUtf8(line.bytes) : QString::fromLatin1(line.bytes);
 }
 
 QStringList LineStore::Lines(qsizetype first, qsizetype count) const

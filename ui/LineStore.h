@@ -13,6 +13,7 @@
 // QtCore only.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -55,6 +56,14 @@ public:
     QStringList Lines(qsizetype first, qsizetype count) const;
     QStringList AllLines() const { return Lines(0, Count()); }
     QString LastLine() const { return IsEmpty() ? QString() : Line(Count() - 1); }
+
+    // A line's bytes as held, for scans that should not make a QString per
+    // line: Latin-1, or UTF-8 when utf8 is set. Valid until the store changes.
+    struct StoredLine {
+        QByteArrayView bytes;
+        bool utf8 = false;
+    };
+    StoredLine Stored(qsizetype index) const;
 
 private:
     static constexpr quint64 Utf8Flag = quint64(1) << 63;

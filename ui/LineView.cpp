@@ -232,6 +232,17 @@ void TLineView::EnsureVisible(TextPosition position)
         horizontal->setValue(int(x) - width * 3 / 4);
 }
 
+QRect TLineView::RangeRect(const TextRange& range) const
+{
+    const QString text = m_store.Line(range.start.line);
+    const std::vector<Run> runs = LayoutLine(text, range.start.line);
+    const qsizetype end = range.end.line == range.start.line ? range.end.column : text.size();
+    const int xOffset = horizontalScrollBar()->value();
+    const int left = int(XOfColumn(text, runs, range.start.column)) - xOffset;
+    const int right = int(std::ceil(XOfColumn(text, runs, end))) - xOffset;
+    return QRect(left, int(range.start.line - m_top) * m_lineHeight, std::max(1, right - left), m_lineHeight);
+}
+
 // The view draws itself from m_top; the scroll bars only report moves.
 void TLineView::scrollContentsBy(int, int) {}
 

@@ -101,6 +101,9 @@ public:
     QAction* SelectAllAction() const { return m_selectAllAction; }
     // Scrolls so that position is in view.
     void EnsureVisible(TextPosition position);
+    // Where the part of range on its first line is drawn, in viewport
+    // coordinates (outside the viewport when it is out of view).
+    QRect RangeRect(const TextRange& range) const;
     // Whether new lines keep the view at the bottom.
     bool Following() const { return m_follow; }
     // The index of the top line in view.

@@ -14,6 +14,7 @@
 #include "ui/DockPanels.h"
 #include "ui/EmptyDisplayHint.h"
 #include "ui/HelpWindow.h"
+#include "ui/FindDialog.h"
 #include "ui/LineStatesPanel.h"
 #include "ui/MessagePresenter.h"
 #include "ui/MonitorModeDialog.h"
@@ -172,6 +173,15 @@ void TfrmMain::installHooks()
     };
     hooks.ShowDeviceParameters = [this](SerialPort& dte, SerialPort& dce, TCaptureSettings& settings) {
         ShowDeviceParameters(this, dte, dce, settings);
+    };
+
+    m_finder = new TDisplayFinder(*m_lbxComms, *m_engine, this);
+    m_commandHooks.mniFindClick = [this] { m_finder->mniFindClick(); };
+    m_commandHooks.mniFindNextClick = [this] { m_finder->mniFindNextClick(); };
+    m_commandHooks.mniSearchClick = [this] {
+        const bool enabled = m_finder->FindEnabled();
+        m_actions.mniFind->setEnabled(enabled);
+        m_actions.mniFindNext->setEnabled(enabled);
     };
 }
 

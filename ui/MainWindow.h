@@ -26,6 +26,7 @@ class CaptureReview;
 class MonitorModeRotation;
 class SerialPort;
 class TDataDisplay;
+class TDisplayFinder;
 class TDockEdgeStrip;
 class TDockPanel;
 class THelpWindow;
@@ -131,6 +132,8 @@ public:
     // Reviewing capture files: "Review capture file ...", the recent-files
     // entries and a file named on the command line.
     CaptureReview& Review() { return *m_review; }
+    // The "&Search" menu's commands and its find dialog.
+    TDisplayFinder& Finder() { return *m_finder; }
     const TMainActions& Actions() const { return m_actions; }
     TMainWindowHooks& CommandHooks() { return m_commandHooks; }
 
@@ -259,6 +262,7 @@ private:
     QToolBar* m_captureControlBar = nullptr;
 
     TDataDisplay* m_lbxComms = nullptr;
+    TDisplayFinder* m_finder = nullptr;
     TTracePanel* m_memo1 = nullptr;
     TSendPanel* m_sendPanel = nullptr;
     TLineStatesPanel* m_lineStates = nullptr;

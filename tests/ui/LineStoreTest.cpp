@@ -84,6 +84,9 @@ protected:
         for (const char* line : {"", "12:00:01 DTE: Rx -> ATZ", "12:00:02 DCE: Rx -> OK", "DTEX dte",
                                  "12:00:03 DTE: Line state CTS high"})
             s_lines.Append(QString::fromLatin1(line));
+        // Held as UTF-8 (the euro sign), then as Latin-1.
+        s_lines.Append(QString::fromUtf8("Gr\u00fc\u00dfe \u00b5 5\u20ac KELVIN"));
+        s_lines.Append(QString::fromUtf8("Latin-1 Gr\u00fc\u00dfe \u00b5 k"));
     }
     static LineStore s_lines;
 };
@@ -124,7 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"backward: ending at the caret counts", "ATZ", {1, 23}, Backward, On(1, 20, 3)},
         SearchCase{"backward whole word", "dte", {3, 8}, BackwardWhole, On(3, 5, 3)},
         SearchCase{"backward whole word looks past the caret", "DTE", {3, 3}, BackwardWhole, On(1, 9, 3)},
-        SearchCase{"empty text", "", {0, 0}, Forward, std::nullopt}),
+        SearchCase{"empty text", "", {0, 0}, Forward, std::nullopt},
+        SearchCase{"a UTF-8 line", QString::fromUtf8("\u20ac"), {0, 0}, Forward, On(5, 9, 1)},
+        SearchCase{"Latin-1 letters without case", QString::fromUtf8("GR\u00dc\u00dfE"), {5, 1}, Forward, On(6, 8, 5)},
+        SearchCase{"Latin-1 letters with case", QString::fromUtf8("GR\u00dc\u00dfE"), {0, 0}, ForwardCase, std::nullopt},
+        SearchCase{"the Kelvin sign folds to k", QString::fromUtf8("\u212a"), {5, 17}, Forward, On(6, 16, 1)},
+        SearchCase{"Greek mu folds like the micro sign", QString::fromUtf8("\u03bc"), {5, 7}, Forward, On(6, 14, 1)},
+        SearchCase{"backward into a UTF-8 line", QString::fromUtf8("\u00b5"), {6, 0}, Backward, On(5, 6, 1)}),
     [](const ::testing::TestParamInfo<SearchCase>& info) {
         std::string name = info.param.name;
         for (char& c : name)
