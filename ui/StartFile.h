@@ -1,9 +1,9 @@
 #pragma once
 
-// A file named on the desktop program's command line, as a file manager
-// passes it: "quorvane FILE.cap" reviews a capture file, "quorvane FILE.ccf"
-// opens a project. Anything else is told in a message box and the window
-// starts as usual.
+// The desktop program's command line: a file as a file manager passes it
+// ("quorvane FILE.cap" reviews a capture file, "quorvane FILE.ccf" opens a
+// project), or "quorvane --demo". Anything else is told in a message box and
+// the window starts as usual.
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +14,7 @@ class TfrmMain;
 class TProjectAndSettings;
 
 struct StartFile {
-    enum Kind { None, Capture, Project };
+    enum Kind { None, Capture, Project, Demo };
     Kind kind = None;
     QString path;  // absolute
     QString error; // why the arguments cannot be followed; empty when they can

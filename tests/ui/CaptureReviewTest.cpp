@@ -316,6 +316,8 @@ TEST(StartFileTest, ArgumentsAreTakenAsACaptureFileAProjectOrAnError)
         {{dir.filePath("folder.cap")}, StartFile::None, "/"},
         {{dir.filePath("a.cap"), dir.filePath("b.CCF")}, StartFile::None, "Usage: "},
         {{"--bogus"}, StartFile::None, "Usage: "},
+        {{"--demo"}, StartFile::Demo, ""},
+        {{"--demo", dir.filePath("a.cap")}, StartFile::None, "Usage: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
