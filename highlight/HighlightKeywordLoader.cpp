@@ -12,23 +12,13 @@ namespace {
 // The loader's data module: one theme table and one keyword table with their
 // storage, for one call. The keyword table's filter shows the keywords of
 // the theme table's current row.
-class TdtmLoadKeyWord {
+class TdtmLoadKeyWord : public HighlightTableSet {
 public:
     TdtmLoadKeyWord()
     {
-        DefineThemeTable(tblTheme);
-        DefineKeywordTable(tblKeywords);
-        tblTheme.open();
-        tblKeywords.open();
-        XMLTheme.setDataSet(&tblTheme);
-        XMLKeywords.setDataSet(&tblKeywords);
         tblKeywords.setRowFilter([this](const MemTable& keywords) { return KeywordOfCurrentTheme(keywords); });
     }
 
-    MemTable tblTheme;
-    MemTable tblKeywords;
-    XMLDataset XMLTheme;
-    XMLDataset XMLKeywords;
 
     // The first theme row named name exactly; false when there is none.
     bool LocateTheme(const QString& name)

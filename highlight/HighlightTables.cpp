@@ -50,6 +50,16 @@ void DefineKeywordTable(MemTable& table)
     }
 }
 
+HighlightTableSet::HighlightTableSet()
+{
+    DefineThemeTable(tblTheme);
+    DefineKeywordTable(tblKeywords);
+    tblTheme.open();
+    tblKeywords.open();
+    XMLTheme.setDataSet(&tblTheme);
+    XMLKeywords.setDataSet(&tblKeywords);
+}
+
 QString CellText(const MemField& field)
 {
     const QByteArray bytes = field.asText();

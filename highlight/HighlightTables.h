@@ -13,12 +13,13 @@
 // Underline, StrikeOut, Highlight (Boolean), FGColor, BGColor, ContextNo
 // (integer). Colours are RGB values with red in the lowest byte.
 
+#include "highlight/MemTable.h"
+#include "highlight/XMLDataset.h"
+
 #include <QString>
 
 namespace qv {
 
-class MemField;
-class MemTable;
 
 inline QString ThemeFileName() { return QStringLiteral("HTheme.XML"); }
 inline QString KeywordFileName() { return QStringLiteral("HKeyWords.XML"); }
@@ -37,6 +38,17 @@ inline constexpr KeywordFlagColumn KeywordFlagColumns[] = {
     {"MatchCase", "Match case"}, {"WholeWordOnly", "Whole word only"}, {"Bold", "Bold"},
     {"Italic", "Italic"},        {"AlternateFont", "Alternate font"},  {"Underline", "Underline"},
     {"StrikeOut", "StrikeOut"},  {"Highlight", "Highlight"},
+};
+
+// Both tables, designed and open, each with its file storage: what the
+// keyword loader and the highlighter editor work on.
+struct HighlightTableSet {
+    HighlightTableSet();
+
+    MemTable tblTheme;
+    MemTable tblKeywords;
+    XMLDataset XMLTheme;
+    XMLDataset XMLKeywords;
 };
 
 // Text cells hold the bytes of the files: text in the locale's encoding, or

@@ -98,13 +98,6 @@ THighlighterEditor::THighlighterEditor(QObject* parent)
                           {"ShortDesc", QStringLiteral("Description")}}),
       m_keywords(tblKeywords, {{"Enabled", QStringLiteral("   "), true}, {"KeyWord", QStringLiteral("Text")}})
 {
-    DefineThemeTable(tblTheme);
-    DefineKeywordTable(tblKeywords);
-    tblTheme.open();
-    tblKeywords.open();
-    XMLTheme.setDataSet(&tblTheme);
-    XMLKeywords.setDataSet(&tblKeywords);
-
     tblTheme.setNewRecordHandler([this](MemTable& themes) {
         if (!m_loadingThemes)
             themes.fieldByName("HighlighterNo").setAsInteger(NextHighlighterNo());
