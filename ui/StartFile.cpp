@@ -12,9 +12,10 @@
 
 namespace qv {
 
-StartFile ParseStartFile(const QStringList& arguments)
+StartFile ParseStartFile(QStringList arguments)
 {
     StartFile start;
+    start.demo = arguments.removeAll(QStringLiteral("--demo")) > 0;
     if (arguments.isEmpty())
         return start;
     if (arguments.size() > 1 || arguments.front().startsWith(QLatin1Char('-'))) {
