@@ -16,12 +16,7 @@ class TdtmLoadKeyWord {
 public:
     TdtmLoadKeyWord()
     {
-        DefineThemeTable(tblTheme);
-        DefineKeywordTable(tblKeywords);
-        tblTheme.open();
-        tblKeywords.open();
-        XMLTheme.setDataSet(&tblTheme);
-        XMLKeywords.setDataSet(&tblKeywords);
+        OpenThemeTables(tblTheme, tblKeywords, XMLTheme, XMLKeywords);
         tblKeywords.setRowFilter([this](const MemTable& keywords) { return KeywordOfCurrentTheme(keywords); });
     }
 

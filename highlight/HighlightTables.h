@@ -19,6 +19,7 @@ namespace qv {
 
 class MemField;
 class MemTable;
+class XMLDataset;
 
 inline QString ThemeFileName() { return QStringLiteral("HTheme.XML"); }
 inline QString KeywordFileName() { return QStringLiteral("HKeyWords.XML"); }
@@ -26,6 +27,9 @@ inline QString KeywordFileName() { return QStringLiteral("HKeyWords.XML"); }
 // Defines and creates the columns of a closed table, replacing any it had.
 void DefineThemeTable(MemTable& table);
 void DefineKeywordTable(MemTable& table);
+// Both tables defined as designed and opened, each bound to the file object
+// that loads and saves it.
+void OpenThemeTables(MemTable& themes, MemTable& keywords, XMLDataset& themeFile, XMLDataset& keywordFile);
 
 // The keyword table's Boolean property columns in the editor's order, with
 // their captions: "Match case" (MatchCase) ... "Highlight" (Highlight).

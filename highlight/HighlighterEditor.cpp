@@ -98,12 +98,7 @@ THighlighterEditor::THighlighterEditor(QObject* parent)
                           {"ShortDesc", QStringLiteral("Description")}}),
       m_keywords(tblKeywords, {{"Enabled", QStringLiteral("   "), true}, {"KeyWord", QStringLiteral("Text")}})
 {
-    DefineThemeTable(tblTheme);
-    DefineKeywordTable(tblKeywords);
-    tblTheme.open();
-    tblKeywords.open();
-    XMLTheme.setDataSet(&tblTheme);
-    XMLKeywords.setDataSet(&tblKeywords);
+    OpenThemeTables(tblTheme, tblKeywords, XMLTheme, XMLKeywords);
 
     tblTheme.setNewRecordHandler([this](MemTable& themes) {
         if (!m_loadingThemes)
