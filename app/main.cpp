@@ -29,9 +29,9 @@ int runDesktop(int argc, char** argv)
         QIcon::setThemeName(QStringLiteral("Adwaita"));
 
     // The demo's far ends outlive the window that monitors them.
-    const qv::StartFile start = qv::ParseStartFile(QCoreApplication::arguments().mid(1));
+    const qv::StartFile startFile = qv::ParseStartFile(QCoreApplication::arguments().mid(1));
     std::unique_ptr<qv::DemoPeers> demo;
-    if (start.kind == qv::StartFile::Demo) {
+    if (startFile.demo) {
         try {
             demo = std::make_unique<qv::DemoPeers>();
         } catch (const std::exception& error) {
@@ -48,7 +48,7 @@ int runDesktop(int argc, char** argv)
     frmMain.show();
     // A capture file or project named on the command line (as a file
     // manager opens one).
-    qv::OpenStartFile(frmMain, settings, start);
+    qv::OpenStartFile(frmMain, settings, startFile);
     return app.exec();
 }
 

@@ -12,13 +12,18 @@ namespace {
 // The loader's data module: one theme table and one keyword table with their
 // storage, for one call. The keyword table's filter shows the keywords of
 // the theme table's current row.
-class TdtmLoadKeyWord : public HighlightTableSet {
+class TdtmLoadKeyWord {
 public:
     TdtmLoadKeyWord()
     {
+        OpenThemeTables(tblTheme, tblKeywords, XMLTheme, XMLKeywords);
         tblKeywords.setRowFilter([this](const MemTable& keywords) { return KeywordOfCurrentTheme(keywords); });
     }
 
+    MemTable tblTheme;
+    MemTable tblKeywords;
+    XMLDataset XMLTheme;
+    XMLDataset XMLKeywords;
 
     // The first theme row named name exactly; false when there is none.
     bool LocateTheme(const QString& name)

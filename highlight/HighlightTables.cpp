@@ -1,6 +1,7 @@
 #include "highlight/HighlightTables.h"
 
 #include "highlight/MemTable.h"
+#include "highlight/XMLDataset.h"
 
 #include <QStringDecoder>
 
@@ -22,6 +23,16 @@ void DefineThemeTable(MemTable& table)
     desc.displayLabel = "Description";
     desc.displayWidth = 47;
     table.fieldByName("HighlighterNo").visible = false;
+}
+
+void OpenThemeTables(MemTable& themes, MemTable& keywords, XMLDataset& themeFile, XMLDataset& keywordFile)
+{
+    DefineThemeTable(themes);
+    DefineKeywordTable(keywords);
+    themes.open();
+    keywords.open();
+    themeFile.setDataSet(&themes);
+    keywordFile.setDataSet(&keywords);
 }
 
 void DefineKeywordTable(MemTable& table)
@@ -48,16 +59,6 @@ void DefineKeywordTable(MemTable& table)
         if (field.dataType() == FieldType::Boolean)
             field.displayWidth = 5;
     }
-}
-
-HighlightTableSet::HighlightTableSet()
-{
-    DefineThemeTable(tblTheme);
-    DefineKeywordTable(tblKeywords);
-    tblTheme.open();
-    tblKeywords.open();
-    XMLTheme.setDataSet(&tblTheme);
-    XMLKeywords.setDataSet(&tblKeywords);
 }
 
 QString CellText(const MemField& field)

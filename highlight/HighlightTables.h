@@ -13,13 +13,13 @@
 // Underline, StrikeOut, Highlight (Boolean), FGColor, BGColor, ContextNo
 // (integer). Colours are RGB values with red in the lowest byte.
 
-#include "highlight/MemTable.h"
-#include "highlight/XMLDataset.h"
-
 #include <QString>
 
 namespace qv {
 
+class MemField;
+class MemTable;
+class XMLDataset;
 
 inline QString ThemeFileName() { return QStringLiteral("HTheme.XML"); }
 inline QString KeywordFileName() { return QStringLiteral("HKeyWords.XML"); }
@@ -27,6 +27,9 @@ inline QString KeywordFileName() { return QStringLiteral("HKeyWords.XML"); }
 // Defines and creates the columns of a closed table, replacing any it had.
 void DefineThemeTable(MemTable& table);
 void DefineKeywordTable(MemTable& table);
+// Both tables defined as designed and opened, each bound to the file object
+// that loads and saves it.
+void OpenThemeTables(MemTable& themes, MemTable& keywords, XMLDataset& themeFile, XMLDataset& keywordFile);
 
 // The keyword table's Boolean property columns in the editor's order, with
 // their captions: "Match case" (MatchCase) ... "Highlight" (Highlight).
@@ -38,17 +41,6 @@ inline constexpr KeywordFlagColumn KeywordFlagColumns[] = {
     {"MatchCase", "Match case"}, {"WholeWordOnly", "Whole word only"}, {"Bold", "Bold"},
     {"Italic", "Italic"},        {"AlternateFont", "Alternate font"},  {"Underline", "Underline"},
     {"StrikeOut", "StrikeOut"},  {"Highlight", "Highlight"},
-};
-
-// Both tables, designed and open, each with its file storage: what the
-// keyword loader and the highlighter editor work on.
-struct HighlightTableSet {
-    HighlightTableSet();
-
-    MemTable tblTheme;
-    MemTable tblKeywords;
-    XMLDataset XMLTheme;
-    XMLDataset XMLKeywords;
 };
 
 // Text cells hold the bytes of the files: text in the locale's encoding, or

@@ -98,6 +98,8 @@ THighlighterEditor::THighlighterEditor(QObject* parent)
                           {"ShortDesc", QStringLiteral("Description")}}),
       m_keywords(tblKeywords, {{"Enabled", QStringLiteral("   "), true}, {"KeyWord", QStringLiteral("Text")}})
 {
+    OpenThemeTables(tblTheme, tblKeywords, XMLTheme, XMLKeywords);
+
     tblTheme.setNewRecordHandler([this](MemTable& themes) {
         if (!m_loadingThemes)
             themes.fieldByName("HighlighterNo").setAsInteger(NextHighlighterNo());

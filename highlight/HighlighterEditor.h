@@ -13,7 +13,6 @@
 // - Modified: a row of either table was posted or deleted since the files
 //   were last loaded or saved.
 
-#include "highlight/HighlightTables.h"
 #include "highlight/MemTable.h"
 #include "highlight/MemTableModel.h"
 #include "highlight/XMLDataset.h"
@@ -28,10 +27,15 @@ namespace qv {
 inline constexpr qint64 DefaultKeywordFGColor = 0;
 inline constexpr qint64 DefaultKeywordBGColor = 16777215;
 
-class THighlighterEditor : public QObject, public HighlightTableSet {
+class THighlighterEditor : public QObject {
     Q_OBJECT
 public:
     explicit THighlighterEditor(QObject* parent = nullptr);
+
+    MemTable tblTheme;
+    MemTable tblKeywords;
+    XMLDataset XMLTheme;
+    XMLDataset XMLKeywords;
 
     // Grid models: the theme grid (Expand, Theme, ShortDesc) and the
     // keyword grid (Enabled as a check box, KeyWord). The keyword model also

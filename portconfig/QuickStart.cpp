@@ -99,8 +99,21 @@ int TQuickStartForm::PortNumber(int index) const
     return index >= 0 && index < Ports.size() ? PortNumberFromName(Ports[index].Name) : 1;
 }
 
+QString TQuickStartForm::BaudRateError() const
+{
+    return BaudRateFromText(BaudRate) ? QString() : BaudRateTextError(BaudRate);
+}
+
 void TQuickStartForm::Finish()
 {
+    const std::optional<TBaudRateChoice> baudRate = BaudRateFromText(BaudRate);
+    if (!baudRate)
+        throw EConvertError(QStringLiteral("Baud rate: ") + BaudRateTextError(BaudRate));
+    // Any number, negative ones included, as typed.
+    const auto seconds = DecimalFromText(Timeout, m_locale);
+    if (!seconds)
+        throw EConvertError(QStringLiteral("Timeout (sec): '%1' is not a valid floating point value").arg(Timeout));
+
     TCaptureSettings& s = m_settings;
     TQuickStartResult result;
     s.AppendToFile = !FileName.trimmed().isEmpty() && AppendToFile;
@@ -127,10 +140,6 @@ void TQuickStartForm::Finish()
     s.DTEStripNulls = StripNulls;
     s.DCEStripNulls = StripNulls;
 
-    // Any number, negative ones included, as typed.
-    const auto seconds = DecimalFromText(Timeout, m_locale);
-    if (!seconds)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Timeout));
     s.TimeOut = float(std::clamp(*seconds, -double(FLT_MAX), double(FLT_MAX)));
 
     s.StripTerminator = StripTerminator;
@@ -144,7 +153,7 @@ void TQuickStartForm::Finish()
     result.ConfigurationName = ConfigurationName;
     result.DTEPort = PortNumber(DTEPort);
     result.DCEPort = PortNumber(DCEPort);
-    result.BaudRate = BaudRate + 1;
+    result.BaudRate = *baudRate;
     result.DataBits = DataBits;
     result.Parity = Parity;
     result.StopBits = StopBits;

@@ -7,6 +7,7 @@
 // the result; nothing is applied before it.
 
 #include "engine/CaptureSettings.h"
+#include "portconfig/BaudRateText.h"
 #include "portconfig/ConnectionTypes.h"
 #include "portconfig/PortDiscovery.h"
 
@@ -25,7 +26,7 @@ struct TQuickStartResult {
     TFlowControlKind FlowControl = fcNone;
     int DTEPort = 1;
     int DCEPort = 1;
-    int BaudRate = 0;         // ordinal
+    TBaudRateChoice BaudRate;
     int DataBits = 0;
     int Parity = 0;
     int StopBits = 0;
@@ -48,7 +49,8 @@ public:
     QList<TConnectionType> Connections;
     int Connection = -1;
     // "Comms settings"; list indexes as in the device parameters dialog.
-    int BaudRate = 4;       // "2400"
+    // A list item or a typed rate (BaudRateFromText).
+    QString BaudRate = QStringLiteral("2400");
     int DataBits = 4;       // "8"
     int Parity = 0;         // "None"
     int StopBits = 0;       // "1"
@@ -107,9 +109,14 @@ public:
     // a port or cancels.
     void CheckPortConflict();
 
-    // Fills the settings and the result. A time-out that is not a number
-    // throws EConvertError ("'<text>' is not a valid floating point value");
-    // the user corrects it and finishes again.
+    // Why the baud-rate text is refused; empty when it is a rate.
+    QString BaudRateError() const;
+
+    // Fills the settings and the result. A baud-rate text that is no rate
+    // throws EConvertError ("Baud rate: " and BaudRateTextError), as does a
+    // time-out that is not a number ("Timeout (sec): '<text>' is not a valid
+    // floating point value"), before anything is filled; the user corrects
+    // it and finishes again.
     void Finish();
     const TQuickStartResult& Result() const { return m_result; }
     TCaptureSettings& Settings() { return m_settings; }

@@ -26,8 +26,9 @@ QString EmptyDisplayHint(const SerialPort& dte, const SerialPort& dce, const TCa
 {
     return SideLine(QStringLiteral("DTE"), dte, settings.DTEMode) + u'\n'
            + SideLine(QStringLiteral("DCE"), dce, settings.DCEMode) + QStringLiteral("\n\n")
-           + QStringLiteral("Start with Options > Device parameters (Ctrl+D) to choose the ports, "
-                            "then Watch > Start (Ctrl+S).\n"
+           + QStringLiteral("Start with File > Quick start to find and choose the two ports, "
+                            "or Options > Device parameters (Ctrl+D); then Watch > Start (Ctrl+S).\n"
+                            "To see the display at work without devices, run: quorvane --demo\n"
                             "Help > Contents has the user manual.");
 }
 

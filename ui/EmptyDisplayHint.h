@@ -12,7 +12,8 @@ namespace qv {
 class SerialPort;
 
 // One line per side ("DTE: COM1 (/dev/ttyS0), Active", with "not present"
-// added for a device file that does not exist), then the first steps.
+// added for a device file that does not exist), then the first steps: the
+// menu commands that choose the ports and start, the demo, the manual.
 QString EmptyDisplayHint(const SerialPort& dte, const SerialPort& dce, const TCaptureSettings& settings);
 
 } // namespace qv

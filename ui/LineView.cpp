@@ -146,6 +146,8 @@ void TLineView::ContentChanged()
     UpdateScrollBars();
     UpdateActions();
     ScheduleFrame();
+    if (std::exchange(m_wasEmpty, m_store.IsEmpty()) != m_store.IsEmpty())
+        emit EmptinessChanged(m_store.IsEmpty());
 }
 
 // New lines are drawn at most once a frame, however often they come.

@@ -135,6 +135,9 @@ public:
 
 signals:
     void SelectionChanged();
+    // The view gained its first line or lost its last one (also at the
+    // outermost EndUpdate of a batch that did so).
+    void EmptinessChanged(bool empty);
 
 protected:
     TLineView(const QString& name, const QFont& font, QWidget* parent);
@@ -187,6 +190,7 @@ private:
     mutable std::array<std::optional<QFontMetricsF>, 64> m_styleMetrics;
     QTimer m_frameTimer;
     QString m_emptyHint;
+    bool m_wasEmpty = true;
 
     int m_lineHeight = 1;
     int m_ascent = 0;

@@ -178,11 +178,8 @@ void TfrmMain::installHooks()
     m_finder = new TDisplayFinder(*m_lbxComms, *m_engine, this);
     m_commandHooks.mniFindClick = [this] { m_finder->mniFindClick(); };
     m_commandHooks.mniFindNextClick = [this] { m_finder->mniFindNextClick(); };
-    m_commandHooks.mniSearchClick = [this] {
-        const bool enabled = m_finder->FindEnabled();
-        m_actions.mniFind->setEnabled(enabled);
-        m_actions.mniFindNext->setEnabled(enabled);
-    };
+    m_commandHooks.mniSearchClick = [this] { refreshFindItems(); };
+    connect(m_lbxComms, &TLineView::EmptinessChanged, this, &TfrmMain::refreshFindItems);
 }
 
 // --- Construction -----------------------------------------------------------
@@ -661,11 +658,19 @@ void TfrmMain::refreshCaptureFileItems()
     m_actions.btnCloseCaptureFile->setEnabled(m_capture->CloseCaptureFileEnabled() || m_monitorMode->Running());
 }
 
+void TfrmMain::refreshFindItems()
+{
+    const bool enabled = m_finder->FindEnabled();
+    m_actions.mniFind->setEnabled(enabled);
+    m_actions.mniFindNext->setEnabled(enabled);
+}
+
 void TfrmMain::RefreshStates()
 {
     updateStartStop(m_engine->Monitoring());
     btnOptionsClick();
     refreshCaptureFileItems();
+    refreshFindItems();
     m_lbxComms->SetEmptyHint(
         EmptyDisplayHint(m_engine->DTEComms(), m_engine->DCEComms(), m_engine->CaptureSettings()));
 }

@@ -198,7 +198,8 @@ public:
     // menus apply as they open), so the tool bar and the shortcuts never
     // offer what a menu would refuse, nor refuse what it would offer; and
     // the empty display's hint to the ports as configured. Runs after every
-    // command and whenever monitoring or capture starts or stops.
+    // command and whenever monitoring or capture starts or stops; the find
+    // items also follow the display gaining its first line or being emptied.
     void RefreshStates();
 
     // --- Highlight themes.
@@ -237,6 +238,8 @@ private:
     void bindHook(QAction* action, std::function<void()> TMainWindowHooks::*hook);
     void updateStartStop(bool monitoring);
     void refreshCaptureFileItems();
+    // "Find ..." and "Find next": the "&Search" menu's rule.
+    void refreshFindItems();
     THelpWindow& helpWindow();
 
     std::unique_ptr<MonitorEngine> m_engine;

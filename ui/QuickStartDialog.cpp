@@ -161,7 +161,11 @@ QWizardPage* TfrmQuickStart::createCommsPage()
     const auto list = [&](const char* name, const QStringList& items, int& index) {
         return m_binding.List(settings, QLatin1String(name), items, index);
     };
-    rows->addRow(QStringLiteral("Baud rate"), list("cbxBaudRate", BaudRateItems(), m_form.BaudRate));
+    QComboBox* baudRate = m_binding.EditableList(settings, QStringLiteral("cbxBaudRate"), BaudRateItems(), m_form.BaudRate);
+    connect(baudRate, &QComboBox::editTextChanged, this, [this] { UpdateBaudRateError(); });
+    rows->addRow(QStringLiteral("Baud rate"), baudRate);
+    m_baudRateError = errorLabel(QStringLiteral("lblBaudRateError"), settings);
+    rows->addRow(QString(), m_baudRateError);
     rows->addRow(QStringLiteral("Data bits"), list("cbxDataBits", DataBitsItems(), m_form.DataBits));
     rows->addRow(QStringLiteral("Parity"), list("cbxParity", ParityItems(), m_form.Parity));
     rows->addRow(QStringLiteral("Stop bits"), list("cbxStopBits", StopBitsItems(), m_form.StopBits));
@@ -317,6 +321,13 @@ void TfrmQuickStart::UpdateNavigation()
     m_routeMap->setCurrentRow(currentId());
 }
 
+void TfrmQuickStart::UpdateBaudRateError()
+{
+    const QString error = m_form.BaudRateError();
+    m_baudRateError->setText(error);
+    m_baudRateError->setVisible(!error.isEmpty());
+}
+
 void TfrmQuickStart::UpdateTimeoutError()
 {
     const bool valid = IsDecimalText(m_form.Timeout);
@@ -349,6 +360,10 @@ int TfrmQuickStart::nextId() const
 
 bool TfrmQuickStart::validateCurrentPage()
 {
+    if (currentId() == F::pgCommsSettings) {
+        UpdateBaudRateError();
+        return !m_baudRateError->isVisible();
+    }
     if (currentId() == F::pgCaptureSettings) {
         UpdateTimeoutError();
         return !m_timeoutError->isVisible();
@@ -358,7 +373,7 @@ bool TfrmQuickStart::validateCurrentPage()
     try {
         m_form.Finish();
     } catch (const EConvertError& error) {
-        m_finishError->setText(QStringLiteral("Timeout (sec): %1").arg(QString::fromStdString(error.what())));
+        m_finishError->setText(QString::fromStdString(error.what()));
         m_finishError->show();
         return false;
     }
@@ -392,7 +407,7 @@ void mniQuickStartClick(TfrmMain& window, ProjectSession& session)
     engine.StopMonitoring();
     for (SerialPort* port : {&engine.DTEComms(), &engine.DCEComms()}) {
         port->SetPortNum(port == &engine.DTEComms() ? result.DTEPort : result.DCEPort);
-        port->SetBaudrate(TVaBaudrate(result.BaudRate));
+        SetBaudRate(*port, result.BaudRate);
         port->SetDatabits(TVaDatabits(result.DataBits));
         port->SetStopbits(TVaStopbits(result.StopBits));
         port->SetParity(TVaParity(result.Parity));

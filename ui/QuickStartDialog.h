@@ -50,6 +50,7 @@ private:
     void ShowForm();
     // Back, Next and the page list after a change of type or port.
     void UpdateNavigation();
+    void UpdateBaudRateError();
     void UpdateTimeoutError();
     void JumpTo(int page);
 
@@ -57,6 +58,7 @@ private:
     TFormBinding m_binding;
     QTableWidget* m_grid = nullptr;
     QGroupBox* m_dceGroup = nullptr;
+    QLabel* m_baudRateError = nullptr;
     QLabel* m_timeoutError = nullptr;
     QLabel* m_finishError = nullptr;
     QListWidget* m_routeMap = nullptr;

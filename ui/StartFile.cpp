@@ -12,17 +12,14 @@
 
 namespace qv {
 
-StartFile ParseStartFile(const QStringList& arguments)
+StartFile ParseStartFile(QStringList arguments)
 {
     StartFile start;
+    start.demo = arguments.removeAll(QStringLiteral("--demo")) > 0;
     if (arguments.isEmpty())
         return start;
-    if (arguments == QStringList{QStringLiteral("--demo")}) {
-        start.kind = StartFile::Demo;
-        return start;
-    }
     if (arguments.size() > 1 || arguments.front().startsWith(QLatin1Char('-'))) {
-        start.error = QStringLiteral("Usage: quorvane [--demo | FILE.cap | FILE.ccf] (or quorvane --help for the "
+        start.error = QStringLiteral("Usage: quorvane [FILE.cap | FILE.ccf] (or quorvane --help for the "
                                      "command-line monitor). Not understood: %1")
                           .arg(arguments.join(QLatin1Char(' ')));
         return start;
@@ -46,8 +43,7 @@ StartFile ParseStartFile(const QStringList& arguments)
 
 void OpenStartFile(TfrmMain& window, TProjectAndSettings& settings, const StartFile& file)
 {
-    // The demo is started by the program's entry before the window shows.
-    if ((file.kind == StartFile::None || file.kind == StartFile::Demo) && file.error.isEmpty())
+    if (file.kind == StartFile::None && file.error.isEmpty())
         return;
     QPointer<TfrmMain> target(&window);
     QTimer::singleShot(0, &window, [target, &settings, file] {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qv {
 namespace {
 
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Types, QuickStartTypeTest,
 TEST_F(QuickStartFormTest, FinishTakesEveryControl)
 {
     Show({UsbA, UsbB}, 1);
-    form.BaudRate = 12;  // 115200
+    form.BaudRate = "115200";
     form.DataBits = 3;
     form.Parity = 2;
     form.StopBits = 2;
@@ -180,7 +182,7 @@ TEST_F(QuickStartFormTest, FinishTakesEveryControl)
     want.FlowControl = fcRtsCts;
     want.DTEPort = 1;
     want.DCEPort = 2;
-    want.BaudRate = 13;
+    want.BaudRate = {br115200, 0};
     want.DataBits = 3;
     want.Parity = 2;
     want.StopBits = 2;
@@ -206,12 +208,52 @@ TEST_F(QuickStartFormTest, ATimeOutThatIsNoNumberStopsFinishWithItsReason)
         form.Finish();
         ADD_FAILURE() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'1,5' is not a valid floating point value");
+        EXPECT_STREQ(e.what(), "Timeout (sec): '1,5' is not a valid floating point value");
     }
     EXPECT_TRUE(form.Result() == TQuickStartResult()) << "nothing handed back";
     form.Timeout = "1.5";
     form.Finish();
     EXPECT_EQ(settings.TimeOut, 1.5f);
+}
+
+// The baud-rate list takes its items and any rate an adapter can do, typed;
+// anything else is named and stops Finish with nothing handed back.
+TEST_F(QuickStartFormTest, TheBaudRateIsAnItemOrATypedRate)
+{
+    struct Case {
+        const char* text;
+        std::optional<TBaudRateChoice> rate;
+    };
+    const Case cases[] = {
+        {"2400", TBaudRateChoice{br2400, 0}},
+        {"256000", TBaudRateChoice{br256000, 0}},
+        {" 31250 ", TBaudRateChoice{brUser, 31250}},
+        {"4000000", TBaudRateChoice{brUser, 4000000}},
+        {"4000001", std::nullopt},
+        {"49", std::nullopt},
+        {"9600.5", std::nullopt},
+        {"fast", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Show({UsbA}, 3);
+        form.BaudRate = c.text;
+        EXPECT_EQ(form.BaudRateError().isEmpty(), c.rate.has_value()) << c.text;
+        if (c.rate) {
+            form.Finish();
+            EXPECT_EQ(form.Result().BaudRate, *c.rate) << c.text;
+            continue;
+        }
+        EXPECT_EQ(form.BaudRateError(), BaudRateTextError(c.text)) << c.text;
+        const TQuickStartResult before = form.Result();
+        try {
+            form.Finish();
+            ADD_FAILURE() << "no error for " << c.text;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), "Baud rate: " + BaudRateTextError(c.text));
+        }
+        EXPECT_TRUE(form.Result() == before) << "nothing handed back for " << c.text;
+    }
 }
 
 TEST_F(QuickStartFormTest, TheSamePortOnBothSidesLocksTheCommsPageOnlyForTwoPortTypes)

@@ -306,6 +306,7 @@ TEST(StartFileTest, ArgumentsAreTakenAsACaptureFileAProjectOrAnError)
         QStringList arguments;
         StartFile::Kind kind;
         const char* error; // the start of the message; "" for none
+        bool demo = false;
     };
     const std::vector<Case> cases{
         {{}, StartFile::None, ""},
@@ -316,13 +317,15 @@ TEST(StartFileTest, ArgumentsAreTakenAsACaptureFileAProjectOrAnError)
         {{dir.filePath("folder.cap")}, StartFile::None, "/"},
         {{dir.filePath("a.cap"), dir.filePath("b.CCF")}, StartFile::None, "Usage: "},
         {{"--bogus"}, StartFile::None, "Usage: "},
-        {{"--demo"}, StartFile::Demo, ""},
-        {{"--demo", dir.filePath("a.cap")}, StartFile::None, "Usage: "},
+        {{"--demo"}, StartFile::None, "", true},
+        {{"--demo", dir.filePath("a.cap")}, StartFile::Capture, "", true},
+        {{"--demo", "--bogus"}, StartFile::None, "Usage: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const StartFile start = ParseStartFile(c.arguments);
         EXPECT_EQ(start.kind, c.kind);
+        EXPECT_EQ(start.demo, c.demo);
         EXPECT_EQ(start.error.isEmpty(), *c.error == '\0');
         if (*c.error) {
             EXPECT_TRUE(start.error.startsWith(QString::fromLatin1(c.error))) << start.error.toStdString();

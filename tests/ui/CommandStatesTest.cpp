@@ -12,6 +12,7 @@
 #include "tests/support/TestFiles.h"
 #include "ui/DataDisplay.h"
 #include "ui/DeviceParametersDialog.h"
+#include "ui/FindDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,35 @@ TEST_F(CommandStatesTest, CtrlDWhileMonitoringNeitherStopsNorOpensTheDialog)
     });
     QTest::keyClick(w.window.get(), Qt::Key_D, Qt::ControlModifier);
     EXPECT_TRUE(opened) << "after Stop Ctrl+D works again";
+}
+
+TEST_F(CommandStatesTest, FindFollowsTheLinesAndThePortsWithoutTheSearchMenuOpening)
+{
+    const TMainActions& a = w->Actions();
+    const auto findOffered = [&a] {
+        EXPECT_EQ(a.mniFindNext->isEnabled(), a.mniFind->isEnabled());
+        return a.mniFind->isEnabled();
+    };
+    EXPECT_FALSE(findOffered()) << "no lines at start-up";
+
+    a.btnStartCapture->trigger();
+    w.dte->InjectBytes("ATZ\r");
+    ASSERT_TRUE(WaitFor([&] { return w->lbxComms().LineCount() > 0; }));
+    EXPECT_FALSE(findOffered()) << "monitoring, with lines";
+
+    a.btnStop->trigger();
+    EXPECT_TRUE(findOffered()) << "after Stop with lines shown";
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    QTest::keyClick(w.window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(w->Finder().Dialog(), nullptr) << "Ctrl+F opens the find dialog";
+    EXPECT_TRUE(w->Finder().Dialog()->isVisible());
+    w->Finder().Dialog()->hide();
+
+    w->lbxComms().Clear();
+    EXPECT_FALSE(findOffered()) << "the display emptied";
+    w->lbxComms().AddLine("12/12/26 17:42:28.200 DTE: Rx -> ATZ<CR>");
+    EXPECT_TRUE(findOffered()) << "the display's first line";
 }
 
 TEST_F(CommandStatesTest, ChoosingASourceSideInTheDialogOffersSendAStringAtOnce)

@@ -6,9 +6,12 @@
 #include "ui/ColorBox.h"
 #include "ui/HighlighterDialog.h"
 #include "ui/MessagePresenter.h"
+#include "ui/DataDisplay.h"
+#include "ui/MainWindow.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSettings>
@@ -92,6 +95,54 @@ TEST_F(HighlighterDialogTest, SelectAfterAddingAThemeSavesBothFilesAndReturnsIts
     EXPECT_EQ(keywords.currentValue("Bold"), QVariant(false)); // OK, the first row
     ASSERT_TRUE(keywords.setCurrentRow(1));
     EXPECT_EQ(keywords.currentValue("Bold"), QVariant(true));
+}
+
+// The whole path through the real window: "Highlight ..." runs the editor,
+// the new theme is selected and committed, and the data display marks both
+// keywords in the lines it shows.
+TEST_F(HighlighterDialogTest, ASelectedNewThemeMarksItsKeywordsInTheDataDisplay)
+{
+    test::FakeWindow w;
+    TDataDisplay& display = w->lbxComms();
+    display.AddLine(QStringLiteral("12/12/26 17:42:28.200 DTE: Rx -> ATA<CR>"));
+    display.AddLine(QStringLiteral("12/12/26 17:42:28.300 DCE: Rx -> RING<CR>OK<CR>"));
+    display.AddLine(QStringLiteral("12/12/26 17:42:28.400 DCE: Rx -> RINGING BROKEN<CR>"));
+
+    bool asked = false;
+    WhenModalShown<TfrmHighlighter>([&asked](TfrmHighlighter& dialog) {
+        insertTyping(dialog.HighlighterBar, dialog.grdThemes, QStringLiteral("Modem"));
+        dialog.ToggleKeywordPanel();
+        insertTyping(dialog.KeyWordBar, dialog.grdKeywords, QStringLiteral("OK"));
+        insertTyping(dialog.KeyWordBar, dialog.grdKeywords, QStringLiteral("RING"));
+        dialog.chkFlags[1]->click(); // Whole word only, for RING alone
+        // The real question, answered Yes.
+        WhenModalShown<QMessageBox>([&asked](QMessageBox& box) {
+            asked = box.text() == QStringLiteral("Commit all changes before closing?");
+            box.button(QMessageBox::Yes)->click();
+        });
+        trigger(dialog.HighlighterBar, QStringLiteral("Select"));
+    });
+    w->Actions().mniHighlight->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(m_messages.texts.isEmpty()) << m_messages.texts.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(themeFile()));
+
+    QStringList texts;
+    for (const TKeyword& entry : display.Keywords().Entries())
+        texts << entry.text;
+    ASSERT_EQ(texts, QStringList({"OK", "RING"}));
+
+    // What the display marks when it draws each line, as {start, length,
+    // keyword}: RING only as a whole word, so not in "RINGING"; OK anywhere,
+    // so also inside "BROKEN".
+    const KeywordMatcher matcher(display.Keywords().Entries());
+    const std::vector<QList<KeywordSpan>> marks = {
+        {},
+        {{33, 4, 1}, {41, 2, 0}},
+        {{43, 2, 0}},
+    };
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(matcher.Match(display.Line(line)), marks[line]) << display.Line(line).toStdString();
 }
 
 struct CloseCase {

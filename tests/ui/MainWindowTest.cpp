@@ -84,7 +84,8 @@ TEST(MainWindowTest, MenuTreeHoldsEveryCommandInOrderWithItsInitialState)
         "Close capture file||off|shown|", "Review capture file ...|Ctrl+R|on|shown|", "-",
         "Properties|Ctrl+P|on|shown|", "-", "E&xit||on|shown|"};
     EXPECT_EQ(Describe(w->FileMenu()->actions()), Rows(file));
-    EXPECT_EQ(Describe(w->SearchMenu()->actions()), Rows({"Find ...|Ctrl+F|on|shown|", "Find next|F3|on|shown|"}));
+    // Off while the display is empty, as the menu's own rule says.
+    EXPECT_EQ(Describe(w->SearchMenu()->actions()), Rows({"Find ...|Ctrl+F|off|shown|", "Find next|F3|off|shown|"}));
     EXPECT_EQ(Describe(w->WatchMenu()->actions()), Rows({"S&tart|Ctrl+S|on|shown|", "Sto&p|Ctrl+Q|off|shown|"}));
     const QStringList options = {
         "&Device parameters ...|Ctrl+D|on|shown|", "&Clear||on|shown|", "Trace actions|Ctrl+T|on|shown|unchecked",
@@ -300,6 +301,7 @@ TEST(MainWindowTest, CommandHooksRunWhenFilledAndTheirErrorsEndAtTheHandler)
     EXPECT_EQ(properties, 1);
 
     w->CommandHooks().mniFindClick = [] { throw EVaCommError("Error reading modem state (5), x"); };
+    w->lbxComms().AddLine(QStringLiteral("DTE: Rx -> AT"));  // Find needs a line
     w->Actions().mniFind->trigger();
     EXPECT_EQ(messages.texts, QStringList({"Error reading modem state (5), x"}));
 

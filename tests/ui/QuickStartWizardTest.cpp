@@ -2,6 +2,7 @@
 
 #include "engine/PortMap.h"
 #include "engine/TermiosSerialPort.h"
+#include "portconfig/BaudRateText.h"
 #include "files/ProgramFolder.h"
 #include "tests/support/PtyCable.h"
 #include "tests/support/QuickStartFolder.h"
@@ -136,6 +137,50 @@ TEST_F(QuickStartWizardTest, ATimeOutThatIsNoNumberIsNamedUnderTheFieldAndKeepsT
     EXPECT_FALSE(error->isVisible());
     wizard.next();
     EXPECT_EQ(wizard.currentId(), TQuickStartForm::pgInteraction);
+}
+
+// The "Baud rate" list offers its 15 rates in order and takes a typed one,
+// as the device parameters dialog does; anything else is named under it in
+// red and keeps the page.
+TEST_F(QuickStartWizardTest, TheBaudRateListTakesATypedRateAndNamesAnythingElse)
+{
+    test::FakeWindow w;
+    InstallProjectAndSettings(*w);
+    w->show();
+    const FakePortDiscovery one({{"/dev/ttyUSB0", "", "", "adapter"}});
+    const ScopedPortDiscovery discovery(one);
+    WhenModalShown<TfrmQuickStart>([&](TfrmQuickStart& wizard) {
+        wizard.next();
+        ASSERT_EQ(wizard.currentId(), TQuickStartForm::pgCommsSettings);
+        auto* list = wizard.findChild<QComboBox*>("cbxBaudRate");
+        auto* error = wizard.findChild<QLabel*>("lblBaudRateError");
+        EXPECT_TRUE(list->isEditable());
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->itemText(i);
+        EXPECT_EQ(items, BaudRateItems());
+        EXPECT_EQ(items.size(), 15);
+        EXPECT_EQ(list->currentText(), "2400");
+        EXPECT_FALSE(error->isVisible());
+
+        list->setEditText("fast");
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), BaudRateTextError("fast"));
+        EXPECT_TRUE(error->styleSheet().contains("red"));
+        wizard.next();
+        EXPECT_EQ(wizard.currentId(), TQuickStartForm::pgCommsSettings) << "the page is kept";
+
+        list->setEditText("31250");
+        EXPECT_FALSE(error->isVisible());
+        wizard.next();
+        wizard.next();
+        wizard.next();
+        wizard.button(QWizard::FinishButton)->click();
+    });
+    w->Actions().mniQuickStart->trigger();
+    EXPECT_EQ(w->Engine().DTEComms().Baudrate(), brUser);
+    EXPECT_EQ(w->Engine().DTEComms().UserBaudrate(), 31250);
+    w->Actions().btnStop->trigger();
 }
 
 TEST_F(QuickStartWizardTest, TheStartBoxDecidesTheStartAndInteractionTheSendPanel)
