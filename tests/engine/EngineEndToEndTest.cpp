@@ -194,7 +194,7 @@ TEST_F(EngineEndToEndTest, ALostDeviceStopsThePairAsStopDoesAndKeepsWhatWasRecei
 
     // A line still open when the device goes.
     ASSERT_TRUE(dteCable.Write("ATD"));
-    EXPECT_EQ(ReceiveAtFarEnd(dceCable.master, 3), "ATD");
+    EXPECT_EQ(dceCable.Receive(3), "ATD");
     dteCable.CloseMaster();
     QElapsedTimer waited;
     waited.start();
