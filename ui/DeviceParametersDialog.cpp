@@ -255,7 +255,7 @@ void TfrmDeviceParameters::mniSaveClick()
         ShowMessage(QString::fromStdString(error.what()));
         return;
     } catch (const EPortConflict& error) {
-        ShowAcceptError(QString::fromStdString(error.what()));
+        ShowMessage(QString::fromStdString(error.what()));
         return;
     } catch (...) {
         HandleTopLevelError(std::current_exception());

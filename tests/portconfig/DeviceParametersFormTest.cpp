@@ -355,7 +355,7 @@ TEST_F(TypedPathTest, BothEnabledSidesOnOneDeviceAreRefusedAndNothingIsWritten)
         Load();
         form.DTE.PortNum = c.dteText ? QString::fromLatin1(c.dteText) : c.dcePath;
         form.DCE.PortNum = c.dceText ? QString::fromLatin1(c.dceText) : c.dcePath;
-        form.DCE.BaudRate = 0;
+        form.DCE.BaudRate = QStringLiteral("110");
         EXPECT_THROW(form.Accept(), EPortConflict) << c.name;
         ExpectNothingWritten();
         EXPECT_EQ(map.configured(), (QMap<int, QString>{{20, file}})) << c.name;

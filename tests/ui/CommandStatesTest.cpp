@@ -170,7 +170,7 @@ TEST_F(CommandStatesTest, AnExistingFileIsEmptiedOnlyAfterYes)
 
 TEST_F(CommandStatesTest, TheEmptyDisplayNamesTheConfiguredPortsAndFollowsTheirChanges)
 {
-    EXPECT_TRUE(w->lbxComms().placeholderText().contains("DTE: COM1 (")) << w->lbxComms().placeholderText().toStdString();
+    EXPECT_TRUE(w->lbxComms().EmptyHint().contains("DTE: COM1 (")) << w->lbxComms().EmptyHint().toStdString();
     const QString device = dir.filePath(QStringLiteral("adapter"));
     test::WriteBytes(device, "");
     WhenModalShown<TfrmDeviceParameters>([&](TfrmDeviceParameters& dialog) {
@@ -179,9 +179,9 @@ TEST_F(CommandStatesTest, TheEmptyDisplayNamesTheConfiguredPortsAndFollowsTheirC
     });
     w->Actions().btnDeviceParams->trigger();
     const int dcePort = w.dce->PortNum();
-    EXPECT_TRUE(w->lbxComms().placeholderText().contains(
+    EXPECT_TRUE(w->lbxComms().EmptyHint().contains(
         QStringLiteral("DCE: COM%1 (%2), Active").arg(dcePort).arg(device)))
-        << w->lbxComms().placeholderText().toStdString();
+        << w->lbxComms().EmptyHint().toStdString();
     PortMap::instance().setConfigured(dcePort, QString());
 }
 
