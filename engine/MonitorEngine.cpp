@@ -69,6 +69,7 @@ MonitorEngine::~MonitorEngine()
         port->OnEvent1 = port->OnEvent2 = nullptr;
         port->OnOutputRoom = nullptr;
         port->OnUndelivered = nullptr;
+        port->OnFarEndLine = nullptr;
     }
 }
 
@@ -92,6 +93,7 @@ void MonitorEngine::BindPortEvents(SerialPort& port)
     // The side held back while this port's queue was full reads again.
     port.OnOutputRoom = [this](SerialPort& p) { Other(p).PauseReading(false); };
     port.OnUndelivered = [this](SerialPort& p, qint64 count) { ReportUndelivered(p, count); };
+    port.OnFarEndLine = [this](SerialPort& p, const FarEndLine& line) { FollowFarEndLine(p, line); };
 }
 
 // --- Sinks, clock, queries ----------------------------------------------
@@ -616,6 +618,31 @@ void MonitorEngine::DeviceLost(SerialPort& port)
 {
     if (m_monitoring && !port.Active())
         ButtonCloseClick();
+}
+
+void MonitorEngine::FollowFarEndLine(SerialPort& sender, const FarEndLine& line)
+{
+    SerialPort& device = Other(sender);
+    QString message = QStringLiteral("%1 set %2 baud, %3").arg(sender.DisplayName()).arg(line.baud)
+                          .arg(line.twoStopBits ? QStringLiteral("2 stop bits") : QStringLiteral("1 stop bit"));
+    if (device.Active()) {
+        try {
+            if (line.baud != device.EffectiveBaudrate()) {
+                TVaBaudrate named = brUser;
+                for (int rate = 1; rate < BaudrateCount; ++rate)
+                    if (BaudrateValue(TVaBaudrate(rate)) == line.baud)
+                        named = TVaBaudrate(rate);
+                if (named == brUser)
+                    device.SetUserBaudrate(line.baud);
+                device.SetBaudrate(named);
+            }
+            device.SetStopbits(line.twoStopBits ? sb2 : sb1);
+            message += QStringLiteral("; %1 follows").arg(device.DisplayName());
+        } catch (const EVaCommError& error) {
+            message += QStringLiteral("; %1 does not follow: %2").arg(device.DisplayName(), QString::fromStdString(error.what()));
+        }
+    }
+    AddTraceLine(BuildPrefix(&sender) + message);
 }
 
 void MonitorEngine::ReportLineState(SerialPort& port, ModemLine line, const char* name)

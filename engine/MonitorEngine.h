@@ -160,6 +160,9 @@ public:
     void DTECommsEvent2(SerialPort& sender);
     void DTECommsRxFlag(SerialPort& sender);
     void DTECommsPErr(SerialPort& sender);
+    // A virtual side's program set the line: the device on the other side
+    // takes the same speed and stop bits, with a trace line either way.
+    void FollowFarEndLine(SerialPort& sender, const FarEndLine& line);
 
     // --- Sending.
     // Suffix of the send panel's terminator list index: 1 CR, 2 CR LF, 3 LF,
