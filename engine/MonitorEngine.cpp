@@ -288,6 +288,7 @@ void MonitorEngine::StartSide(SerialPort& port, Side side)
 void MonitorEngine::StopMonitoring()
 {
     const QScopedValueRollback stopping(m_stopping, true);
+    StopWaiting();
     if (m_state.FRxCount > 0)
         FlushPendingLine();
     m_tmrTimeOut.stop();
@@ -616,8 +617,47 @@ void MonitorEngine::DTECommsClose(SerialPort& sender)
 
 void MonitorEngine::DeviceLost(SerialPort& port)
 {
-    if (m_monitoring && !port.Active())
+    if (!m_monitoring || port.Active())
+        return;
+    if (!m_reconnectLostDevices) {
         ButtonCloseClick();
+        return;
+    }
+    Report(port, QStringLiteral("Waiting for %1").arg(port.DisplayName()), true, m_state.EmbedTrace);
+    // Nothing can be forwarded to the lost side: the other side's bytes stay
+    // with its driver (and its flow control) until the device is back.
+    Other(port).PauseReading(true);
+    Reconnector(SideOf(port)).Start();
+    emit waitingChanged();
+}
+
+void MonitorEngine::DeviceBack(SerialPort& port)
+{
+    Report(port, QStringLiteral("%1 reconnected").arg(port.DisplayName()), true, m_state.EmbedTrace);
+    SerialPort& other = Other(port);
+    if (Reconnector(SideOf(other)).Waiting())
+        port.PauseReading(true);
+    else
+        other.PauseReading(false);
+    emit waitingChanged();
+}
+
+void MonitorEngine::StopWaiting()
+{
+    const bool waiting = Waiting(Side::DTE) || Waiting(Side::DCE);
+    m_dteReconnector.Stop();
+    m_dceReconnector.Stop();
+    if (waiting)
+        emit waitingChanged();
+}
+
+QString MonitorEngine::WaitingText() const
+{
+    QStringList waiting;
+    for (Side side : {Side::DTE, Side::DCE})
+        if (Waiting(side))
+            waiting << QStringLiteral("Waiting for %1").arg((side == Side::DTE ? m_dte : m_dce)->DisplayName());
+    return waiting.join(QStringLiteral(", "));
 }
 
 void MonitorEngine::FollowFarEndLine(SerialPort& sender, const FarEndLine& line)
