@@ -619,7 +619,7 @@ void MonitorEngine::DeviceLost(SerialPort& port)
 {
     if (!m_monitoring || port.Active())
         return;
-    if (!m_reconnectLostDevices) {
+    if (!m_state.ReconnectLostDevices) {
         ButtonCloseClick();
         return;
     }

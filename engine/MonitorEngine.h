@@ -119,8 +119,8 @@ public:
     // and monitoring goes on once it is back.
     void DeviceLost(SerialPort& port);
     // "Reconnect lost devices".
-    bool ReconnectLostDevices() const { return m_reconnectLostDevices; }
-    void SetReconnectLostDevices(bool on) { m_reconnectLostDevices = on; }
+    bool ReconnectLostDevices() const { return m_state.ReconnectLostDevices; }
+    void SetReconnectLostDevices(bool on) { m_state.ReconnectLostDevices = on; }
     bool Waiting(Side side) const { return Reconnector(side).Waiting(); }
     // "Waiting for COM3 (/dev/ttyUSB0)" for each side that waits; empty when
     // none does.
@@ -279,7 +279,6 @@ private:
     quint64 m_runNumber = 0;    // counts starts, so a late loss report of an
                                 // earlier run is ignored
     bool m_displayOnly = true;  // from program start until the first Stop
-    bool m_reconnectLostDevices = false;
     DeviceReconnector m_dteReconnector{*m_dte, [this] { DeviceBack(*m_dte); }};
     DeviceReconnector m_dceReconnector{*m_dce, [this] { DeviceBack(*m_dce); }};
     // The side whose bytes are pending in FRxBuffer.
