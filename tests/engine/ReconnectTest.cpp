@@ -2,11 +2,10 @@
 // appears under the same name (a link the test moves, as udev moves a
 // /dev/serial/by-id link), and monitoring goes on.
 
-#include "engine/MemorySinks.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
 #include "engine/TopLevelError.h"
+#include "tests/engine/RecordingEngine.h"
 #include "tests/support/PtyCable.h"
 #include "tests/support/WaitFor.h"
 
@@ -30,16 +29,8 @@ protected:
         ASSERT_TRUE(QFile::link(first.slavePath, device));
         PortMap::instance().setOverride(1, device);
         PortMap::instance().setOverride(2, dceCable.slavePath);
-        engine = std::make_unique<MonitorEngine>(std::make_unique<TermiosSerialPort>(),
-                                                 std::make_unique<TermiosSerialPort>());
-        engine->SetDisplaySink(&display);
-        engine->SetTraceSink(&trace);
-        engine->SetTimeStampStyle(TimeStampStyle{});
-        engine->SetClock([] { return QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 123)); });
-        engine->CaptureSettings().Terminator = dtCR;
-        engine->SetCaptureOn(true);
-        engine->Hooks().AppendCaptureText = [this](QAnyStringView text) { capture += text.toString(); };
-        engine->Hooks().CloseCaptureFile = [this] { engine->SetCaptureOn(false); };
+        recording = std::make_unique<test::RecordingEngine>();
+        engine = recording->engine.get();
         SetTopLevelErrorHandler([this](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -50,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        engine.reset();
+        recording.reset();
         SetTopLevelErrorHandler({});
         PortMap::instance().clearOverrides();
     }
@@ -66,18 +57,16 @@ protected:
     QTemporaryDir dir;
     QString device;
     PtyCable first, dceCable;
-    MemoryDisplaySink display;
-    MemoryTraceSink trace;
-    QString capture;
     QStringList errors;
-    std::unique_ptr<MonitorEngine> engine;
+    std::unique_ptr<test::RecordingEngine> recording;
+    MonitorEngine* engine = nullptr;
 };
 
 TEST_F(ReconnectTest, TheSideWaitsAndGoesOnWhenItsDeviceIsBack)
 {
     engine->SetReconnectLostDevices(true);
     int waitingChanges = 0;
-    QObject::connect(engine.get(), &MonitorEngine::waitingChanged, [&] { ++waitingChanges; });
+    QObject::connect(engine, &MonitorEngine::waitingChanged, [&] { ++waitingChanges; });
     engine->StartMonitoring();
     ASSERT_TRUE(first.Write("before\r"));
     EXPECT_EQ(dceCable.Receive(7), "before\r");
@@ -89,8 +78,8 @@ TEST_F(ReconnectTest, TheSideWaitsAndGoesOnWhenItsDeviceIsBack)
     EXPECT_TRUE(engine->CaptureOn()) << "the capture file stays open";
     EXPECT_TRUE(engine->DCEComms().Active());
     EXPECT_EQ(engine->WaitingText(), QStringLiteral("Waiting for ") + name);
-    EXPECT_TRUE(trace.lines.contains(QStringLiteral("10/12/03 14:05:33.123 DTE: Waiting for ") + name))
-        << trace.lines.join('\n').toStdString();
+    EXPECT_TRUE(recording->trace.lines.contains(QStringLiteral("10/12/03 14:05:33.123 DTE: Waiting for ") + name))
+        << recording->trace.lines.join('\n').toStdString();
 
     // What the other side sends meanwhile waits for the device.
     ASSERT_TRUE(dceCable.Write("meanwhile\r"));
@@ -101,17 +90,17 @@ TEST_F(ReconnectTest, TheSideWaitsAndGoesOnWhenItsDeviceIsBack)
     EXPECT_FALSE(engine->Waiting(Side::DTE));
     EXPECT_EQ(engine->WaitingText(), QString());
     EXPECT_EQ(waitingChanges, 2);
-    EXPECT_TRUE(trace.lines.contains(QStringLiteral("10/12/03 14:05:33.123 DTE: %1 reconnected").arg(name)));
+    EXPECT_TRUE(recording->trace.lines.contains(QStringLiteral("10/12/03 14:05:33.123 DTE: %1 reconnected").arg(name)));
     EXPECT_EQ(second.Receive(10), "meanwhile\r") << "nothing sent during the wait is lost";
 
     ASSERT_TRUE(second.Write("after\r"));
     EXPECT_EQ(dceCable.Receive(6), "after\r");
-    ASSERT_TRUE(WaitFor([&] { return display.lines.size() >= 3; }));
-    EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DTE: Rx -> before",
+    ASSERT_TRUE(WaitFor([&] { return recording->display.lines.size() >= 3; }));
+    EXPECT_EQ(recording->display.lines, QStringList({"10/12/03 14:05:33.123 DTE: Rx -> before",
                                           "10/12/03 14:05:33.123 DCE: Rx -> meanwhile",
                                           "10/12/03 14:05:33.123 DTE: Rx -> after"}));
     for (const char* line : {"DTE: Rx -> before", "DCE: Rx -> meanwhile", "DTE: Rx -> after"})
-        EXPECT_TRUE(capture.contains(QLatin1String(line))) << line;
+        EXPECT_TRUE(recording->capture.contains(QLatin1String(line))) << line;
 }
 
 TEST_F(ReconnectTest, StopEndsTheWaitAndWithoutTheSwitchALossStopsThePair)

@@ -2,11 +2,10 @@
 // test opens it as another program would and talks through the engine to a
 // pty pair standing for the real device on the other side.
 
-#include "engine/MemorySinks.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
 #include "tests/engine/PortTestSupport.h"
+#include "tests/engine/RecordingEngine.h"
 #include "tests/support/PtyCable.h"
 #include "tests/support/WaitFor.h"
 
@@ -67,29 +66,20 @@ protected:
         link = dir.filePath(QStringLiteral("quorvane/DTE"));
         PortMap::instance().setOverride(1, QStringLiteral("pty:") + link);
         PortMap::instance().setOverride(2, dceCable.slavePath);
-        engine = std::make_unique<MonitorEngine>(std::make_unique<TermiosSerialPort>(),
-                                                 std::make_unique<TermiosSerialPort>());
-        engine->SetDisplaySink(&display);
-        engine->SetTraceSink(&trace);
-        engine->SetTimeStampStyle(TimeStampStyle{});
-        engine->SetClock([] { return QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 123)); });
-        engine->CaptureSettings().Terminator = dtCR;
-        engine->SetCaptureOn(true);
-        engine->Hooks().AppendCaptureText = [this](QAnyStringView text) { capture += text.toString(); };
+        recording = std::make_unique<test::RecordingEngine>();
+        engine = recording->engine.get();
     }
     void TearDown() override
     {
-        engine.reset();
+        recording.reset();
         PortMap::instance().clearOverrides();
     }
 
     QTemporaryDir dir;
     QString link;
     PtyCable dceCable;
-    MemoryDisplaySink display;
-    MemoryTraceSink trace;
-    QString capture;
-    std::unique_ptr<MonitorEngine> engine;
+    std::unique_ptr<test::RecordingEngine> recording;
+    MonitorEngine* engine = nullptr;
 };
 
 TEST_F(VirtualSideTest, AProgramTalksThroughThePublishedLinkAndMayReopenIt)
@@ -120,12 +110,12 @@ TEST_F(VirtualSideTest, AProgramTalksThroughThePublishedLinkAndMayReopenIt)
     ASSERT_TRUE(dceCable.Write("Q1\r"));
     EXPECT_EQ(app->Receive(3), "Q1\r");
 
-    ASSERT_TRUE(WaitFor([&] { return display.lines.size() >= 4; }));
-    EXPECT_EQ(display.lines, QStringList({"10/12/03 14:05:33.123 DTE: Rx -> ATZ",
+    ASSERT_TRUE(WaitFor([&] { return recording->display.lines.size() >= 4; }));
+    EXPECT_EQ(recording->display.lines, QStringList({"10/12/03 14:05:33.123 DTE: Rx -> ATZ",
                                           "10/12/03 14:05:33.123 DCE: Rx -> OK",
                                           "10/12/03 14:05:33.123 DTE: Rx -> ATI",
                                           "10/12/03 14:05:33.123 DCE: Rx -> Q1"}));
-    EXPECT_TRUE(capture.contains(QStringLiteral("DTE: Rx -> ATI"))) << capture.toStdString();
+    EXPECT_TRUE(recording->capture.contains(QStringLiteral("DTE: Rx -> ATI"))) << recording->capture.toStdString();
 
     engine->StopMonitoring();
     EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink()) << "the link goes at close";
@@ -147,8 +137,8 @@ TEST_F(VirtualSideTest, TheProgramsLineSettingsAreFollowedOnTheDevice)
     EXPECT_EQ(device.Stopbits(), sb2);
     EXPECT_EQ(device.Databits(), db8) << "a pseudo-terminal does not keep data bits";
     EXPECT_EQ(device.Parity(), paNone) << "nor parity";
-    ASSERT_FALSE(trace.lines.isEmpty());
-    EXPECT_EQ(trace.lines.last(),
+    ASSERT_FALSE(recording->trace.lines.isEmpty());
+    EXPECT_EQ(recording->trace.lines.last(),
               QStringLiteral("10/12/03 14:05:33.123 DTE: COM1 (pty:%1) set 19200 baud, 2 stop bits; "
                              "COM2 (%2) follows").arg(link, dceCable.slavePath));
 }
