@@ -106,6 +106,9 @@ void HeadlessMonitor::LoadSettings()
     for (auto it = m_options.PortDevices.constBegin(); it != m_options.PortDevices.constEnd(); ++it)
         PortMap::instance().setOverride(it.key(), it.value());
 
+    // The run ends on a lost device unless asked to wait, whatever CONFIG.INI
+    // says for the window.
+    state.ReconnectLostDevices = m_options.Reconnect;
     ProjectSession session(m_engine->DTEComms(), m_engine->DCEComms(), m_engine->CaptureSettings(),
                            state.ProjectName, state.CurrentTheme);
     session.LoadSettings(config, ConfigurationFile::ConfigIni);
@@ -190,8 +193,8 @@ void HeadlessMonitor::FlushOutput()
 }
 
 // Errors that escape the engine's event handlers. A port that went away
-// (it closes itself) ends the run; anything else is reported and monitoring
-// goes on, as in the window.
+// (it closes itself) ends the run, unless --reconnect waits for it; anything
+// else is reported and monitoring goes on, as in the window.
 void HeadlessMonitor::ReportTopLevelError(std::exception_ptr error)
 {
     FlushOutput();
@@ -204,7 +207,7 @@ void HeadlessMonitor::ReportTopLevelError(std::exception_ptr error)
     }
     const bool portLost = (m_dteStarted && !m_engine->DTEComms().Active())
                           || (m_dceStarted && !m_engine->DCEComms().Active());
-    if (portLost)
+    if (portLost && !m_engine->ReconnectLostDevices())
         RequestStop(ExitFailure);
 }
 

@@ -39,6 +39,10 @@ struct Options {
                             QStringLiteral("For this run, port number N opens the device PATH (a serial device, a "
                                            "pseudo-terminal or a link to one). Repeatable."),
                             QStringLiteral("N=PATH")};
+    QCommandLineOption reconnect{QStringLiteral("reconnect"),
+                                 QStringLiteral("When a device goes away, wait for it and go on once it is back "
+                                                "(the capture file stays open); otherwise the run ends with status "
+                                                "1.")};
     QCommandLineOption seconds{QStringLiteral("seconds"),
                                QStringLiteral("Stop after S seconds; otherwise run until SIGINT or SIGTERM."),
                                QStringLiteral("S")};
@@ -60,7 +64,8 @@ struct Options {
 
     void addTo(QCommandLineParser& parser) const
     {
-        parser.addOptions({headless, project, capture, monitorMode, interval, prefix, port, seconds, detect, listPorts,
+        parser.addOptions({headless, project, capture, monitorMode, interval, prefix, port, reconnect, seconds, detect,
+                           listPorts,
                            demo, help, version});
     }
 };
@@ -164,7 +169,8 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
         return Bad(QStringLiteral("The options are those of --headless, which is missing."));
     if (detect) {
         for (const QCommandLineOption* other :
-             {&options.headless, &options.project, &options.capture, &options.seconds, &options.demo})
+             {&options.headless, &options.project, &options.capture, &options.seconds, &options.demo,
+              &options.reconnect})
             if (parser.isSet(*other))
                 return Bad(QStringLiteral("--detect takes no --%1.").arg(other->names().first()));
         bool ok = false;
@@ -176,6 +182,7 @@ HeadlessCommandLine ParseHeadlessCommandLine(const QStringList& arguments)
 
     HeadlessOptions& run = result.options;
     run.Demo = parser.isSet(options.demo);
+    run.Reconnect = parser.isSet(options.reconnect);
     // The demo brings its own devices and settings.
     if (run.Demo)
         for (const QCommandLineOption* other : {&options.project, &options.port})
@@ -244,7 +251,7 @@ QString HeadlessUsage()
     help.replace(0, end,
                  QStringLiteral("Usage: quorvane --headless [--project FILE]\n"
                                 "           [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]\n"
-                                "           [--port N=PATH]... [--seconds S]\n"
+                                "           [--port N=PATH]... [--reconnect] [--seconds S]\n"
                                 "       quorvane --headless --demo [--capture FILE] [--seconds S]\n"
                                 "       quorvane --detect N [--port N=PATH]...\n"
                                 "       quorvane --list-ports\n"

@@ -3,7 +3,7 @@
 // The command line of the headless front end:
 //   quorvane --headless [--project FILE]
 //            [--capture FILE | --monitor-mode DIR [--interval MINUTES] [--prefix P]]
-//            [--port N=PATH]... [--seconds S]
+//            [--port N=PATH]... [--reconnect] [--seconds S]
 //   quorvane --headless --demo [--capture FILE] [--seconds S]
 //   quorvane --detect N [--port N=PATH]...
 //   quorvane --list-ports
@@ -26,6 +26,7 @@ struct HeadlessOptions {
     QMap<int, QString> PortDevices; // port number -> device path, for this run
     std::optional<int> RunMilliseconds;
     bool Demo = false;              // --demo: the built-in demo's peers instead of devices
+    bool Reconnect = false;         // --reconnect: a lost device is waited for
     int DetectPort = 0;             // --detect: the port whose line settings are searched
 };
 

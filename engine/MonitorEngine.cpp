@@ -69,6 +69,7 @@ MonitorEngine::~MonitorEngine()
         port->OnEvent1 = port->OnEvent2 = nullptr;
         port->OnOutputRoom = nullptr;
         port->OnUndelivered = nullptr;
+        port->OnFarEndLine = nullptr;
     }
 }
 
@@ -92,6 +93,7 @@ void MonitorEngine::BindPortEvents(SerialPort& port)
     // The side held back while this port's queue was full reads again.
     port.OnOutputRoom = [this](SerialPort& p) { Other(p).PauseReading(false); };
     port.OnUndelivered = [this](SerialPort& p, qint64 count) { ReportUndelivered(p, count); };
+    port.OnFarEndLine = [this](SerialPort& p, const FarEndLine& line) { FollowFarEndLine(p, line); };
 }
 
 // --- Sinks, clock, queries ----------------------------------------------
@@ -286,6 +288,7 @@ void MonitorEngine::StartSide(SerialPort& port, Side side)
 void MonitorEngine::StopMonitoring()
 {
     const QScopedValueRollback stopping(m_stopping, true);
+    StopWaiting();
     if (m_state.FRxCount > 0)
         FlushPendingLine();
     m_tmrTimeOut.stop();
@@ -614,8 +617,72 @@ void MonitorEngine::DTECommsClose(SerialPort& sender)
 
 void MonitorEngine::DeviceLost(SerialPort& port)
 {
-    if (m_monitoring && !port.Active())
+    if (!m_monitoring || port.Active())
+        return;
+    if (!m_state.ReconnectLostDevices) {
         ButtonCloseClick();
+        return;
+    }
+    Report(port, QStringLiteral("Waiting for %1").arg(port.DisplayName()), true, m_state.EmbedTrace);
+    // Nothing can be forwarded to the lost side: the other side's bytes stay
+    // with its driver (and its flow control) until the device is back.
+    Other(port).PauseReading(true);
+    Reconnector(SideOf(port)).Start();
+    emit waitingChanged();
+}
+
+void MonitorEngine::DeviceBack(SerialPort& port)
+{
+    Report(port, QStringLiteral("%1 reconnected").arg(port.DisplayName()), true, m_state.EmbedTrace);
+    SerialPort& other = Other(port);
+    if (Reconnector(SideOf(other)).Waiting())
+        port.PauseReading(true);
+    else
+        other.PauseReading(false);
+    emit waitingChanged();
+}
+
+void MonitorEngine::StopWaiting()
+{
+    const bool waiting = Waiting(Side::DTE) || Waiting(Side::DCE);
+    m_dteReconnector.Stop();
+    m_dceReconnector.Stop();
+    if (waiting)
+        emit waitingChanged();
+}
+
+QString MonitorEngine::WaitingText() const
+{
+    QStringList waiting;
+    for (Side side : {Side::DTE, Side::DCE})
+        if (Waiting(side))
+            waiting << QStringLiteral("Waiting for %1").arg((side == Side::DTE ? m_dte : m_dce)->DisplayName());
+    return waiting.join(QStringLiteral(", "));
+}
+
+void MonitorEngine::FollowFarEndLine(SerialPort& sender, const FarEndLine& line)
+{
+    SerialPort& device = Other(sender);
+    QString message = QStringLiteral("%1 set %2 baud, %3").arg(sender.DisplayName()).arg(line.baud)
+                          .arg(line.twoStopBits ? QStringLiteral("2 stop bits") : QStringLiteral("1 stop bit"));
+    if (device.Active()) {
+        try {
+            if (line.baud != device.EffectiveBaudrate()) {
+                TVaBaudrate named = brUser;
+                for (int rate = 1; rate < BaudrateCount; ++rate)
+                    if (BaudrateValue(TVaBaudrate(rate)) == line.baud)
+                        named = TVaBaudrate(rate);
+                if (named == brUser)
+                    device.SetUserBaudrate(line.baud);
+                device.SetBaudrate(named);
+            }
+            device.SetStopbits(line.twoStopBits ? sb2 : sb1);
+            message += QStringLiteral("; %1 follows").arg(device.DisplayName());
+        } catch (const EVaCommError& error) {
+            message += QStringLiteral("; %1 does not follow: %2").arg(device.DisplayName(), QString::fromStdString(error.what()));
+        }
+    }
+    AddTraceLine(BuildPrefix(&sender) + message);
 }
 
 void MonitorEngine::ReportLineState(SerialPort& port, ModemLine line, const char* name)

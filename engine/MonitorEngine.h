@@ -7,6 +7,7 @@
 // supplies the display and trace sinks, fills the hooks and binds its
 // commands to the operations below. Everything runs on the main thread.
 
+#include "engine/DeviceReconnector.h"
 #include "engine/DisplaySink.h"
 #include "engine/EngineHooks.h"
 #include "engine/LineAssembly.h"
@@ -113,7 +114,17 @@ public:
     // pair stops as Stop stops it, so nothing runs on half-way; what was
     // received is already shown and captured. The one place that decides
     // what a lost device does. Runs from the event loop after the loss.
+    // With ReconnectLostDevices the side waits for its device instead (the
+    // capture file stays open, the other side's bytes wait with its driver)
+    // and monitoring goes on once it is back.
     void DeviceLost(SerialPort& port);
+    // "Reconnect lost devices".
+    bool ReconnectLostDevices() const { return m_state.ReconnectLostDevices; }
+    void SetReconnectLostDevices(bool on) { m_state.ReconnectLostDevices = on; }
+    bool Waiting(Side side) const { return Reconnector(side).Waiting(); }
+    // "Waiting for COM3 (/dev/ttyUSB0)" for each side that waits; empty when
+    // none does.
+    QString WaitingText() const;
 
     // Window life (the steps that concern the engine).
     void WindowCreated();
@@ -160,6 +171,9 @@ public:
     void DTECommsEvent2(SerialPort& sender);
     void DTECommsRxFlag(SerialPort& sender);
     void DTECommsPErr(SerialPort& sender);
+    // A virtual side's program set the line: the device on the other side
+    // takes the same speed and stop bits, with a trace line either way.
+    void FollowFarEndLine(SerialPort& sender, const FarEndLine& line);
 
     // --- Sending.
     // Suffix of the send panel's terminator list index: 1 CR, 2 CR LF, 3 LF,
@@ -185,6 +199,8 @@ signals:
     // Start/Stop availability changed: Start is enabled exactly while
     // monitoring is false, Stop while it is true.
     void monitoringChanged(bool monitoring);
+    // A side started or stopped waiting for its device (WaitingText).
+    void waitingChanged();
 
 private:
     Side SideOf(const SerialPort& port) const { return &port == m_dte.get() ? Side::DTE : Side::DCE; }
@@ -194,6 +210,13 @@ private:
     void CloseOpenLine();
 
     void BindPortEvents(SerialPort& port);
+    DeviceReconnector& Reconnector(Side side) { return side == Side::DTE ? m_dteReconnector : m_dceReconnector; }
+    const DeviceReconnector& Reconnector(Side side) const
+    {
+        return side == Side::DTE ? m_dteReconnector : m_dceReconnector;
+    }
+    void DeviceBack(SerialPort& port);
+    void StopWaiting();
     void StartSide(SerialPort& port, Side side);
     void SetMonitoring(bool on);
     void ShowCaptureState();
@@ -256,6 +279,8 @@ private:
     quint64 m_runNumber = 0;    // counts starts, so a late loss report of an
                                 // earlier run is ignored
     bool m_displayOnly = true;  // from program start until the first Stop
+    DeviceReconnector m_dteReconnector{*m_dte, [this] { DeviceBack(*m_dte); }};
+    DeviceReconnector m_dceReconnector{*m_dce, [this] { DeviceBack(*m_dce); }};
     // The side whose bytes are pending in FRxBuffer.
     Side m_pendingSide = Side::DTE;
 };

@@ -35,6 +35,7 @@ struct TMonitorState {
     int AlwaysCapture = 0;      // 0 current settings, 1 always capture, 2 always prompt
     bool UseASCIICtrlCodes = true;
     bool EmbedTrace = false;    // "Save action trace to capture file"
+    bool ReconnectLostDevices = false;  // "Reconnect lost devices"
     QString ProjectName;
     QString CurrentTheme;
 };

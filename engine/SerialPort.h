@@ -28,6 +28,14 @@ class QTimer;
 
 namespace qv {
 
+// The line settings a program on the far end of a virtual side chose, as
+// far as a pseudo-terminal keeps them: Linux forces 8 data bits and no
+// parity on it, whatever the program asks for.
+struct FarEndLine {
+    int baud = 0;
+    bool twoStopBits = false;
+};
+
 class SerialPort {
 public:
     using PortEvent = std::function<void(SerialPort&)>;
@@ -131,6 +139,8 @@ public:
     // The port closed with this many bytes still queued: they never reached
     // the device.
     CountEvent OnUndelivered;
+    // A virtual side: the program on its far end changed the line settings.
+    std::function<void(SerialPort&, const FarEndLine&)> OnFarEndLine;
 
 protected:
     // What one wake-up of the port found.

@@ -1,5 +1,7 @@
 #include "engine/TermiosSerialPort.h"
 
+#include "engine/DeviceAddress.h"
+#include "engine/PortBackend.h"
 #include "engine/PortMap.h"
 #include "engine/TopLevelError.h"
 
@@ -10,7 +12,6 @@
 #include <QTimer>
 
 #include <linux/serial.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -119,36 +120,17 @@ void TermiosSerialPort::doOpen()
     if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
         fail(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason));
 
-    const QString path = PortMap::instance().devicePath(PortNum());
-    // "Can't open specified device COM5 (/dev/ttyUSB0) (Error 2, No such file or directory)"
-    auto cantOpen = [this](int error) {
-        const bool inUse = error == EBUSY || error == EWOULDBLOCK;
-        fail(QStringLiteral("Can't open specified device %1 (Error %2, %3)")
-                 .arg(DisplayName()).arg(error)
-                 .arg(inUse ? QStringLiteral("Device is in use by another program") : errorText(error)));
-    };
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        cantOpen(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        cantOpen(error);
-    }
-    if (int error = TtySaveSettings(fd, &m_savedSettings)) {
-        ::close(fd);
-        // ENOTTY: the path names something other than a terminal.
-        if (error == ENOTTY)
-            cantOpen(error);
-        failErrno("Error reading dcb", error);
-    }
-    // Other programs may not open the device while we hold it (root still can).
-    ::ioctl(fd, TIOCEXCL);
-
+    const QString name = PortMap::instance().devicePath(PortNum());
+    const ParsedDeviceName parsed = ParseDeviceName(name);
+    if (!parsed.ok())
+        FailCantOpen(DisplayName(), parsed.error);
+    m_backend = MakePortBackend(parsed.address, DisplayName());
+    const int fd = m_backend->open(DisplayName());
     m_fd = fd;
     ++m_session;
-    m_devicePath = path;
-    m_pseudoTerminal = isPseudoTerminal(fd);
+    m_devicePath = name;
+    m_farEndSetsLine = m_backend->farEndSetsLine();
+    m_pseudoTerminal = m_farEndSetsLine || isPseudoTerminal(fd);
     try {
         configureLine();
 
@@ -186,9 +168,8 @@ void TermiosSerialPort::doClose()
 void TermiosSerialPort::releaseDevice()
 {
     stopWatching();
-    TtyRestoreSettings(m_fd, &m_savedSettings);
-    ::ioctl(m_fd, TIOCNXCL);
-    ::close(m_fd);              // also drops the flock
+    m_backend->close();
+    m_backend.reset();
     m_fd = -1;
     m_devicePath.clear();
     m_breakOn = false;
@@ -211,7 +192,7 @@ void TermiosSerialPort::startWatching()
         const QScopedValueRollback inCallback(m_callbackDepth, m_callbackDepth + 1);
         outputReady();
     });
-    if (m_hasModemLines || m_hasCounters) {
+    if (m_hasModemLines || m_hasCounters || m_farEndSetsLine) {
         m_modemTimer = new QTimer;
         m_modemTimer->setInterval(ModemPollIntervalMs);
         QObject::connect(m_modemTimer, &QTimer::timeout, m_modemTimer, [this] { onModemTimer(); });
@@ -274,6 +255,10 @@ void TermiosSerialPort::configureLine()
     if (wanted.baud == 0)
         fail(QStringLiteral("Device %1 does not support %2 baud").arg(DisplayName()).arg(EffectiveBaudrate()));
 
+    if (m_farEndSetsLine) {
+        configureFarEnd(wanted);
+        return;
+    }
     if (int error = TtyApplyConfig(m_fd, &wanted))
         failErrno("Error writing dcb", error);
     TtyLineConfig actual;
@@ -301,8 +286,39 @@ void TermiosSerialPort::configureLine()
     m_appliedConfig = actual;
 }
 
+// A virtual side starts with this side's settings and no flow control, for
+// the program on the far end to change; from then on the line is the
+// program's.
+void TermiosSerialPort::configureFarEnd(TtyLineConfig wanted)
+{
+    wanted.hardwareFlow = wanted.xonXoffIn = wanted.xonXoffOut = false;
+    if (int error = TtyApplyConfig(m_fd, &wanted))
+        failErrno("Error writing dcb", error);
+    if (int error = TtyReadConfig(m_fd, &m_appliedConfig))
+        failErrno("Error reading dcb", error);
+    m_appliedConfig.markLineConditions = false;
+}
+
+// Reports the line settings the program on the far end changed.
+void TermiosSerialPort::followFarEndLine()
+{
+    TtyLineConfig now;
+    if (TtyReadConfig(m_fd, &now) != 0)
+        return;
+    TtyLineConfig& seen = m_appliedConfig;
+    if (now.baud == seen.baud && now.twoStopBits == seen.twoStopBits)
+        return;
+    seen.baud = now.baud;
+    seen.twoStopBits = now.twoStopBits;
+    if (OnFarEndLine)
+        RunGuarded([&] { OnFarEndLine(*this, FarEndLine{int(now.baud), now.twoStopBits}); });
+}
+
 void TermiosSerialPort::applySettings()
 {
+    // The program on the far end owns a virtual side's line.
+    if (m_farEndSetsLine)
+        return;
     const TtyLineConfig previous = m_appliedConfig;
     try {
         configureLine();
@@ -491,7 +507,9 @@ void TermiosSerialPort::onModemTimer()
         reportDisconnect(error, false);
         return;
     }
-    if (!m_hasModemLines && !m_hasCounters && m_modemTimer)
+    if (m_farEndSetsLine)
+        followFarEndLine();
+    if (!m_hasModemLines && !m_hasCounters && !m_farEndSetsLine && m_modemTimer)
         m_modemTimer->stop();
     dispatchEvents(events);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// A serial port on a Linux terminal device: a UART, a USB adapter or a
-// pseudo-terminal. The device for PortNum comes from PortMap. Received bytes
+// A serial port on a Linux terminal descriptor: a UART, a USB adapter, a
+// pseudo-terminal, or a virtual side we publish ("pty:PATH"). The device name
+// for PortNum comes from PortMap; the backend made for it (PortBackend.h)
+// acquires the device at Open. Received bytes
 // are read on the main thread as soon as the descriptor is readable and kept
 // in the port's own input queue, which grows as needed and never drops data;
 // modem-status inputs are polled on the main thread. Output goes out through
@@ -10,6 +12,7 @@
 
 #include "engine/DtrDsrHandshake.h"
 #include "engine/InBandDecoder.h"
+#include "engine/PortBackend.h"
 #include "engine/SerialPort.h"
 #include "engine/Termios2.h"
 
@@ -74,6 +77,8 @@ private:
     [[noreturn]] void failErrno(const char* what, int error) const;
     TtyLineConfig lineConfig() const;
     void configureLine();
+    void configureFarEnd(TtyLineConfig wanted);
+    void followFarEndLine();
     void setControlLines();
     bool setModemBits(int bits, bool high);
     void startWatching();
@@ -89,17 +94,18 @@ private:
     void reportDisconnect(int error, bool endOfFile, const char* what = "Read error");
     bool dsrHigh() const;
 
+    std::unique_ptr<PortBackend> m_backend;
     int m_fd = -1;
     quint64 m_session = 0;          // counts opens, to notice a close/re-open in a handler
     QString m_devicePath;
     bool m_pseudoTerminal = false;
+    bool m_farEndSetsLine = false;  // a virtual side: the far end's program sets the line
     bool m_hasModemLines = false;
     bool m_hasCounters = false;
     bool m_breakOn = false;
     bool m_dtrHigh = false;
     int m_modemBits = 0;
     Counters m_counters;
-    TtySavedSettings m_savedSettings{};
     TtyLineConfig m_appliedConfig;
     TVaControlDtr m_appliedControlDtr = dtrDisabled;
     TVaControlRts m_appliedControlRts = rtsDisabled;

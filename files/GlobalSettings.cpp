@@ -19,6 +19,7 @@ const QString kDataBGColor = QStringLiteral("DataBGColor");
 const QString kTraceFGColor = QStringLiteral("TraceFGColor");
 const QString kTraceBGColor = QStringLiteral("TraceBGColor");
 const QString kEmbedTrace = QStringLiteral("EmbedTrace");
+const QString kReconnectLostDevices = QStringLiteral("ReconnectLostDevices");
 
 // The port number of a "COM<n>" key, or 0.
 int PortNumberOfKey(const QString& key)
@@ -118,11 +119,22 @@ void SaveEmbedTrace(IniFile& ini, bool embedTrace)
     ini.WriteBool(ConfigSection, kEmbedTrace, embedTrace);
 }
 
+bool LoadReconnectLostDevices(const IniFile& ini)
+{
+    return ini.ReadBool(ConfigSection, kReconnectLostDevices, true);
+}
+
+void SaveReconnectLostDevices(IniFile& ini, bool reconnect)
+{
+    ini.WriteBool(ConfigSection, kReconnectLostDevices, reconnect);
+}
+
 TPropertiesConfig LoadConfigIntoState(const IniFile& ini, TMonitorState& state)
 {
     const TPropertiesConfig config = LoadPropertiesConfig(ini);
     ApplyPropertiesToState(config, state);
     state.EmbedTrace = LoadEmbedTrace(ini);
+    state.ReconnectLostDevices = LoadReconnectLostDevices(ini);
     return config;
 }
 

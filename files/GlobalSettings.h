@@ -8,6 +8,8 @@
 //    when the Properties dialog closes with OK;
 //  - "EmbedTrace": read when the main window is first shown, written at each
 //    click of "Save action trace to capture file";
+//  - "ReconnectLostDevices" (on when missing): read with "EmbedTrace",
+//    written at each click of "Reconnect lost devices";
 //  - "Ports": read at start, written with the last-used configuration.
 // The section is never rewritten as a whole. Each Save... below is one write
 // of the file (IniFileUpdate), made on the file as it is on disk at that
@@ -80,9 +82,11 @@ TPropertiesConfig PropertiesFromState(const TMonitorState& state, const TPropert
 
 bool LoadEmbedTrace(const IniFile& ini);
 void SaveEmbedTrace(IniFile& ini, bool embedTrace);
+bool LoadReconnectLostDevices(const IniFile& ini);
+void SaveReconnectLostDevices(IniFile& ini, bool reconnect);
 
 // The "Config" values as a program starts with them: the state takes the
-// Properties values it keeps and EmbedTrace; returns the Properties values,
+// Properties values it keeps, EmbedTrace and ReconnectLostDevices; returns the Properties values,
 // whose colours the window applies.
 TPropertiesConfig LoadConfigIntoState(const IniFile& ini, TMonitorState& state);
 

@@ -1,5 +1,6 @@
 #include "portconfig/DeviceParameters.h"
 
+#include "engine/DeviceAddress.h"
 #include "engine/PortMap.h"
 #include "engine/SerialPort.h"
 #include "portconfig/NumberText.h"
@@ -25,7 +26,7 @@ namespace {
 
 bool isDevicePath(const QString& text)
 {
-    return text.trimmed().startsWith(u'/');
+    return IsDeviceName(text);
 }
 
 // "COM1 (/dev/ttyS0)" -> "COM1 ": the device shown after a suggestion (its

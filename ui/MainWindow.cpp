@@ -261,6 +261,15 @@ void TfrmMain::createActions()
             CallHook(m_commandHooks.btnSaveTraceClick, checked);
         });
     });
+    newAction(a.mniReconnect, "mniReconnect", "Reconnect lost devices");
+    a.mniReconnect->setCheckable(true);
+    a.mniReconnect->setStatusTip(QStringLiteral("Wait for a device that goes away and go on when it is back"));
+    connect(a.mniReconnect, &QAction::triggered, this, [this](bool checked) {
+        RunGuarded([this, checked] {
+            m_engine->SetReconnectLostDevices(checked);
+            CallHook(m_commandHooks.mniReconnectClick, checked);
+        });
+    });
     bindHook(newAction(a.mniAnnotate, "mniAnnotate", "Annotate ...", QKeySequence("Ctrl+A")),
              &TMainWindowHooks::mniAnnotateClick);
     a.mniAnnotate->setVisible(false);
@@ -344,8 +353,8 @@ void TfrmMain::createMenus()
 
     m_mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     m_mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
-    m_mnuOptions->addActions({a.btnDeviceParams, a.btnClear, a.mniTraceActions, a.btnSaveTrace, a.mniAnnotate,
-                              a.mniSendString});
+    m_mnuOptions->addActions({a.btnDeviceParams, a.btnClear, a.mniTraceActions, a.btnSaveTrace, a.mniReconnect,
+                              a.mniAnnotate, a.mniSendString});
     m_mnuOptions->addSection(QStringLiteral("User interface"));
     m_mnuOptions->addActions({a.mniFont, a.mniHighlight});
     connect(m_mnuOptions, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { btnOptionsClick(); }); });
@@ -497,6 +506,16 @@ void TfrmMain::createStatusBar()
         statusBar()->addWidget(panel, i == 2 ? 1 : 0);
         m_statusPanels[i] = panel;
     }
+    m_waitingPanel = new QLabel(this);
+    m_waitingPanel->setObjectName(QStringLiteral("StatusWaiting"));
+    m_waitingPanel->setContentsMargins(4, 0, 4, 0);
+    m_waitingPanel->hide();
+    statusBar()->addPermanentWidget(m_waitingPanel);
+    connect(m_engine.get(), &MonitorEngine::waitingChanged, this, [this] {
+        const QString text = m_engine->WaitingText();
+        m_waitingPanel->setText(text);
+        m_waitingPanel->setVisible(!text.isEmpty());
+    });
     QFont bold = m_statusPanels[1]->font();
     bold.setBold(true);
     m_statusPanels[1]->setFont(bold);
@@ -538,6 +557,7 @@ void TfrmMain::showEvent(QShowEvent* event)
         m_engine->WindowFirstShown();
     });
     m_actions.btnSaveTrace->setChecked(m_engine->EmbedTrace());
+    m_actions.mniReconnect->setChecked(m_engine->ReconnectLostDevices());
     RefreshStates();
 }
 

@@ -60,6 +60,7 @@ struct TMainActions {
     QAction* btnClear = nullptr;
     QAction* mniTraceActions = nullptr;
     QAction* btnSaveTrace = nullptr;
+    QAction* mniReconnect = nullptr;
     QAction* mniAnnotate = nullptr;
     QAction* mniSendString = nullptr;
     QAction* mniFont = nullptr;
@@ -98,6 +99,8 @@ struct TMainWindowHooks {
     // "Save action trace to capture file" clicked; the engine already has
     // the new state (MonitorEngine::EmbedTrace).
     std::function<void(bool checked)> btnSaveTraceClick;
+    // "Reconnect lost devices" clicked; the engine already has the new state.
+    std::function<void(bool checked)> mniReconnectClick;
     std::function<void()> mniAnnotateClick;
     std::function<void()> mniFontClick;
     std::function<void()> btnOpenMacroClick;
@@ -279,6 +282,7 @@ private:
     TDockEdgeStrip* m_bottomStrip = nullptr;
 
     QLabel* m_statusPanels[3] = {};
+    QLabel* m_waitingPanel = nullptr;   // "Waiting for COMn (path)" while a side waits
     THelpWindow* m_helpWindow = nullptr;
 };
 

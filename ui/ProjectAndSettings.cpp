@@ -53,6 +53,10 @@ TProjectAndSettings::TProjectAndSettings(TfrmMain& window)
         IniFile ini = ConfigIniForWriting();
         SaveEmbedTrace(ini, checked);
     };
+    commands.mniReconnectClick = [](bool checked) {
+        IniFile ini = ConfigIniForWriting();
+        SaveReconnectLostDevices(ini, checked);
+    };
     commands.mniFontClick = [this] {
         const TDataDisplay& display = m_window.lbxComms();
         RunFontDialog(&m_window, {display.font(), display.palette().color(QPalette::Text)},

@@ -520,6 +520,46 @@ TEST(HeadlessMonitor, ADeviceThatVanishesEndsTheRunWithEverythingCaptured)
     EXPECT_EQ(ReadBytes(run.Path(QStringLiteral("c.cfg"))), EmptyCompanion);
 }
 
+// With --reconnect the run waits for the device, found again under the same
+// name (a link that moves, as a /dev/serial/by-id link does), and goes on
+// into the same capture file.
+TEST(HeadlessMonitor, ReconnectWaitsForAVanishedDeviceAndGoesOn)
+{
+    PtyCable first, dce;
+    HeadlessRun run;
+    const QString adapter = run.Path(QStringLiteral("adapter"));
+    ASSERT_TRUE(QFile::link(first.slavePath, adapter));
+    WriteBytes(run.Path(QStringLiteral("exchange.ccf")), Project());
+    run.Start({"--headless", "--project", "exchange.ccf", "--capture", "c.cap", "--reconnect", "--port",
+               "7=" + adapter, "--port", "8=" + dce.slavePath});
+    ASSERT_TRUE(run.WaitUntilMonitoring()) << run.Collect().Err.toStdString();
+    auto errorSays = [&run](const QByteArray& text) {
+        return run.WaitForOutput([&](const QByteArray&) { return run.Collect().Err.contains(text); });
+    };
+
+    ASSERT_TRUE(first.Write("before\r"));
+    EXPECT_EQ(dce.Read(7, WaitMs), QByteArray("before\r"));
+    first.CloseMaster();
+    const QByteArray name = "COM7 (" + adapter.toLocal8Bit() + ")";
+    ASSERT_TRUE(errorSays("Waiting for " + name)) << run.Collect().Err.toStdString();
+
+    PtyCable second;
+    const QString moving = adapter + QStringLiteral(".new");
+    ASSERT_TRUE(QFile::link(second.slavePath, moving));
+    ASSERT_EQ(::rename(QFile::encodeName(moving).constData(), QFile::encodeName(adapter).constData()), 0);
+    ASSERT_TRUE(errorSays(name + " reconnected")) << run.Collect().Err.toStdString();
+    ASSERT_TRUE(second.Write("after\r"));
+    EXPECT_EQ(dce.Read(6, WaitMs), QByteArray("after\r"));
+    ASSERT_TRUE(run.WaitForOutput([](const QByteArray& out) { return out.contains("Rx -> after"); }))
+        << run.Collect().Out.toStdString() << run.Collect().Err.toStdString();
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Finish(), 0) << run.Collect().Err.toStdString();
+    const QByteArray capture = MaskStamps(ReadBytes(run.Path(QStringLiteral("c.cap"))));
+    EXPECT_TRUE(capture.contains("\r\n#.### DTE: Rx -> before<CR>")) << capture.toStdString();
+    EXPECT_TRUE(capture.contains("\r\n#.### DTE: Rx -> after<CR>")) << capture.toStdString();
+}
+
 // --- The command line --------------------------------------------------------
 
 class HeadlessBadArguments : public ::testing::TestWithParam<QStringList> {};
@@ -551,6 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringList{"--detect", "3", "--detect", "4"},
                       QStringList{"--detect", "3", "--capture", "c.cap"},
                       QStringList{"--detect", "3", "--headless"},
+                      QStringList{"--detect", "3", "--reconnect"},
                       QStringList{"--headless", "--capture", "c.cap", "--monitor-mode", "."},
                       QStringList{"--headless", "--interval", "5"},
                       QStringList{"--headless", "--prefix", "p"},

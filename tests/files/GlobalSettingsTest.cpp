@@ -44,6 +44,7 @@ TEST_F(GlobalSettingsTest, AnAbsentFileGivesEveryDefault)
     EXPECT_EQ(defaults.TraceFGColor, 0);
     EXPECT_EQ(defaults.TraceBGColor, 16777215);
     EXPECT_FALSE(LoadEmbedTrace(ini));
+    EXPECT_TRUE(LoadReconnectLostDevices(ini)) << "on until switched off";
 
     const TMonitorModeConfig monitorMode = LoadMonitorModeConfig(ini);
     EXPECT_EQ(monitorMode.MonitorModePath, ProgramFolder::Path());
@@ -101,13 +102,16 @@ TEST_F(GlobalSettingsTest, MonitorModeAndEmbedTraceRoundTrip)
     monitorMode.MonitorModeUseTime = false;
     SaveMonitorModeConfig(ini, monitorMode);
     SaveEmbedTrace(ini, true);
+    SaveReconnectLostDevices(ini, false);
 
     EXPECT_EQ(ReadBytes(ConfigIni()),
               QByteArray("[Config]\r\nMonitorModePath=/var/log/q/\r\nMonitorModePrefix=night\r\n"
-                         "MonitorModeInterval=15\r\nMonitorModeUseTime=0\r\nEmbedTrace=1\r\n"));
+                         "MonitorModeInterval=15\r\nMonitorModeUseTime=0\r\nEmbedTrace=1\r\n"
+                         "ReconnectLostDevices=0\r\n"));
     const IniFile again(ConfigIni());
     EXPECT_EQ(LoadMonitorModeConfig(again), monitorMode);
     EXPECT_TRUE(LoadEmbedTrace(again));
+    EXPECT_FALSE(LoadReconnectLostDevices(again));
 }
 
 TEST_F(GlobalSettingsTest, AFailedSaveRaisesUnableToWrite)

@@ -335,6 +335,20 @@ TEST_F(TypedPathTest, ANewPathTakesAFreeNumberThatNeitherSideUses)
     }
 }
 
+// Names of other kinds of side are device names too, kept as typed.
+TEST_F(TypedPathTest, AVirtualOrNetworkNameIsMappedAsTyped)
+{
+    PortMap& map = PortMap::instance();
+    for (const char* name : {"pty:/tmp/quorvane/DTE", "tcp://localhost:4001"}) {
+        map.clearConfigured();
+        Load();
+        TDeviceParametersForm::SetPortText(form.DCE, QString::fromLatin1(name));
+        form.Accept();
+        EXPECT_EQ(map.devicePath(dce.PortNum()), QString::fromLatin1(name)) << name;
+        EXPECT_EQ(map.configured().size(), 1) << name;
+    }
+}
+
 TEST_F(TypedPathTest, BothEnabledSidesOnOneDeviceAreRefusedAndNothingIsWritten)
 {
     PortMap& map = PortMap::instance();

@@ -89,7 +89,8 @@ TEST(MainWindowTest, MenuTreeHoldsEveryCommandInOrderWithItsInitialState)
     EXPECT_EQ(Describe(w->WatchMenu()->actions()), Rows({"S&tart|Ctrl+S|on|shown|", "Sto&p|Ctrl+Q|off|shown|"}));
     const QStringList options = {
         "&Device parameters ...|Ctrl+D|on|shown|", "&Clear||on|shown|", "Trace actions|Ctrl+T|on|shown|unchecked",
-        "Save action trace to capture file||on|shown|unchecked", "Annotate ...|Ctrl+A|off|hidden|",
+        "Save action trace to capture file||on|shown|unchecked", "Reconnect lost devices||on|shown|unchecked",
+        "Annotate ...|Ctrl+A|off|hidden|",
         "Send a string ...||off|shown|", "[User interface]", "Font ...||on|shown|", "Highlight ...||on|shown|"};
     EXPECT_EQ(Describe(w->OptionsMenu()->actions()), Rows(options));
     const QStringList help = {"&Contents ...||on|shown|", "&Search for help on ...||on|shown|",
@@ -310,6 +311,12 @@ TEST(MainWindowTest, CommandHooksRunWhenFilledAndTheirErrorsEndAtTheHandler)
     w->Actions().btnSaveTrace->trigger();
     EXPECT_TRUE(saved);
     EXPECT_TRUE(w->Engine().EmbedTrace());
+
+    bool reconnect = false;
+    w->CommandHooks().mniReconnectClick = [&](bool checked) { reconnect = checked; };
+    w->Actions().mniReconnect->trigger();
+    EXPECT_TRUE(reconnect);
+    EXPECT_TRUE(w->Engine().ReconnectLostDevices());
 }
 
 TEST(MainWindowTest, ClearEmptiesTraceThenDisplay)
