@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -107,8 +108,11 @@ inline double MeasureThroughput(int inFar, int outFar, const std::function<void(
     const auto start = Clock::now();
     Clock::time_point end;
     std::thread writer([&] {
+        // Exactly `bytes`: a last block written whole would overshoot, and
+        // once the reader has its count the relay stops, leaving this write
+        // blocked on full buffers for ever.
         for (qint64 sent = 0; sent < bytes; sent += block.size())
-            WriteAll(inFar, block.constData(), size_t(block.size()));
+            WriteAll(inFar, block.constData(), size_t(std::min<qint64>(block.size(), bytes - sent)));
     });
     std::thread reader([&] {
         std::vector<char> buffer(65536);

@@ -46,7 +46,7 @@ MonitorEngine::MonitorEngine(std::unique_ptr<SerialPort> dte, std::unique_ptr<Se
         m_dte->SetPortNum(1);
     if (!m_dce->Active())
         m_dce->SetPortNum(2);
-    m_state.FTimeOrigin = Now();
+    m_state.FTimeOrigin = Now().toUTC();
     m_state.FLineParts.reserve(TMonitorState::PartsCapacity);
     m_state.FFlushParts.reserve(TMonitorState::PartsCapacity);
     m_display->SetDisplayOnly(m_displayOnly);
@@ -235,7 +235,7 @@ void MonitorEngine::StartMonitoring()
     m_displayOnly = true;
     m_display->SetDisplayOnly(true);
     try {
-        m_state.FTimeOrigin = Now();
+        m_state.FTimeOrigin = Now().toUTC();
         m_state.FLineComplete = false;
         StartSide(*m_dte, Side::DTE);
         StartSide(*m_dce, Side::DCE);

@@ -19,7 +19,9 @@ struct TMonitorState {
 
     TCaptureSettings CaptureSettings;
     bool FCaptureOn = false;
-    QDateTime FTimeOrigin = QDateTime::currentDateTime();
+    // Kept in UTC: reading a local time's instant converts it through the
+    // time zone on every call, and the stamp of every line reads this one.
+    QDateTime FTimeOrigin = QDateTime::currentDateTimeUtc();
     bool FDTELineOpen = false;
     bool FDCELineOpen = false;
     bool FLineComplete = false;
