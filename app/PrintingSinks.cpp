@@ -1,5 +1,6 @@
 #include "app/PrintingSinks.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
@@ -9,10 +10,30 @@ namespace qv {
 void LinePrinter::Print(const QString& line)
 {
     const bool wasEmpty = m_gathered.isEmpty();
-    m_gathered += line.toLocal8Bit();
+    appendEncoded(line);
     m_gathered += '\n';
     if (wasEmpty && Pending)
         Pending();
+}
+
+// Plain ASCII is the same in the locale's encoding (UTF-8 or Latin-1), so
+// such a line is copied straight in rather than through a converted copy.
+void LinePrinter::appendEncoded(const QString& line)
+{
+    const qsizetype start = m_gathered.size();
+    const qsizetype needed = start + line.size() + 1;
+    if (m_gathered.capacity() < needed)
+        m_gathered.reserve(std::max(needed, 2 * m_gathered.capacity()));
+    m_gathered.resize(start + line.size());
+    char* out = m_gathered.data() + start;
+    for (const QChar c : line) {
+        if (c.unicode() >= 0x80) {
+            m_gathered.truncate(start);
+            m_gathered += line.toLocal8Bit();
+            return;
+        }
+        *out++ = char(c.unicode());
+    }
 }
 
 bool LinePrinter::Flush()
@@ -36,7 +57,7 @@ bool LinePrinter::Flush()
         data += n;
         left -= n;
     }
-    m_gathered.clear();
+    m_gathered.resize(0); // keeps the room for the next reception's lines
     if (written)
         return true;
     if (!m_failed) {

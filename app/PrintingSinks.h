@@ -39,6 +39,8 @@ public:
     std::function<void()> Failed;
 
 private:
+    void appendEncoded(const QString& line);
+
     std::FILE* m_stream;
     QByteArray m_gathered;
     bool m_failed = false;

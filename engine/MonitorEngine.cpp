@@ -65,6 +65,7 @@ MonitorEngine::~MonitorEngine()
         port->OnRxChar = nullptr;
         port->OnCts = port->OnDsr = port->OnRing = port->OnRlsd = port->OnBreak = nullptr;
         port->OnError = nullptr;
+        port->TxEmptyWanted = nullptr;
         port->OnRxFlag = port->OnTxEmpty = port->OnPErr = port->OnRx80Full = nullptr;
         port->OnEvent1 = port->OnEvent2 = nullptr;
         port->OnOutputRoom = nullptr;
@@ -85,6 +86,8 @@ void MonitorEngine::BindPortEvents(SerialPort& port)
     port.OnBreak = [this](SerialPort& p) { Comm1Break(p); };
     port.OnError = [this](SerialPort& p, unsigned errors) { Comm1Error(p, errors); };
     port.OnTxEmpty = [this](SerialPort& p) { Comm1TxEmpty(p); };
+    // Only traced actions note it, and captured only with them.
+    port.TxEmptyWanted = [this] { return m_state.CaptureSettings.TraceActions; };
     port.OnRx80Full = [this](SerialPort& p) { DTECommsRx80Full(p); };
     port.OnEvent1 = [this](SerialPort& p) { DTECommsEvent1(p); };
     port.OnEvent2 = [this](SerialPort& p) { DTECommsEvent2(p); };

@@ -234,7 +234,7 @@ int SerialPort::deviceWrite(const char* buffer, int count)
         m_rtsToggledUp = true;
     }
     const int n = doWrite(buffer, count);
-    if (n > 0)
+    if (n > 0 && m_monitorEvents.contains(ceTxEmpty) && OnTxEmpty && (!TxEmptyWanted || TxEmptyWanted()))
         m_txPending = true;
     return n;
 }

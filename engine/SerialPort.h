@@ -133,6 +133,10 @@ public:
     PortEvent OnCts, OnDsr, OnRing, OnRlsd, OnBreak;
     ErrorEvent OnError;
     PortEvent OnRxFlag, OnTxEmpty, OnPErr, OnRx80Full, OnEvent1, OnEvent2;
+    // Asked at each write when set: false means nobody would note an
+    // OnTxEmpty, so the write does not start watching the driver drain (a
+    // poll of the driver's queue every few milliseconds through a flow).
+    std::function<bool()> TxEmptyWanted;
     // The output queue, once above the high mark, fell below the low mark
     // (or the port closed).
     PortEvent OnOutputRoom;
