@@ -362,6 +362,28 @@ TEST_F(TermiosPortTest, TxEmptyOnceTheOutputHasDrained)
     ASSERT_TRUE(waitFor([&] { return txEmpty == 2; }));
 }
 
+// Writes made while nobody wants TxEmpty do not raise it later; once it is
+// wanted again, the next drain raises it once.
+TEST_F(TermiosPortTest, TxEmptyOnlyForWritesMadeWhileItIsWanted)
+{
+    int txEmpty = 0;
+    bool wanted = false;
+    port.OnTxEmpty = [&](SerialPort&) { ++txEmpty; };
+    port.TxEmptyWanted = [&] { return wanted; };
+    port.Open();
+    port.WriteBuf("quiet", 5);
+    EXPECT_EQ(pty.Receive(5), "quiet");
+    spinEventLoop(100);
+    EXPECT_EQ(txEmpty, 0);
+
+    wanted = true;
+    port.WriteBuf("loud", 4);
+    EXPECT_EQ(pty.Receive(4), "loud");
+    ASSERT_TRUE(waitFor([&] { return txEmpty == 1; }));
+    spinEventLoop(100);
+    EXPECT_EQ(txEmpty, 1);
+}
+
 TEST_F(TermiosPortTest, DsrHandshakeDoesNotStopADeviceWithoutModemLines)
 {
     SetFlowControlKind(port, fcDtrDsr);
