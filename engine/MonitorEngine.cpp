@@ -439,6 +439,16 @@ QString MonitorEngine::BuildPrefix(const SerialPort* port) const
     return TimeStamp() % QLatin1Char(' ') % DirectionTag(DirectionOf(port));
 }
 
+QDateTime MonitorEngine::LocalTimeOf(qint64 ms) const
+{
+    const qint64 minute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
+    if (minute != m_offsetMinute) {
+        m_offsetSeconds = QDateTime::fromMSecsSinceEpoch(minute * 60000).offsetFromUtc();
+        m_offsetMinute = minute;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, m_offsetSeconds);
+}
+
 const QString& MonitorEngine::TimeStamp() const
 {
     // Reading the clock as a count is cheap; converting it to local time is
@@ -447,7 +457,7 @@ const QString& MonitorEngine::TimeStamp() const
     const bool relative = m_state.CaptureSettings.RelativeTimeStamp;
     const qint64 originMs = relative ? m_state.FTimeOrigin.toMSecsSinceEpoch() : -1;
     if (ms != m_stampMs || relative != m_stampRelative || (relative && originMs != m_stampOriginMs)) {
-        const QDateTime now = m_clock ? m_clock() : QDateTime::fromMSecsSinceEpoch(ms);
+        const QDateTime now = m_clock ? m_clock() : LocalTimeOf(ms);
         m_stamp = FormatTimeStamp(now, m_state.FTimeOrigin, relative, m_stampStyle);
         ++m_stampNumber;
         m_stampMs = ms;

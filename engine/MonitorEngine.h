@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace qv {
@@ -238,6 +239,7 @@ private:
     void ReportSent(SerialPort& port, const QString& text);
     Direction DirectionOf(const SerialPort* port) const;
     const QString& TimeStamp() const;
+    QDateTime LocalTimeOf(qint64 ms) const;
 
     // The start of a received data line, "<prefix>Rx -> ", as the display
     // shows it and as its capture record with "\r\n" in front. Busy links
@@ -269,6 +271,10 @@ private:
     // millisecond.
     mutable qint64 m_stampMs = -1;
     mutable qint64 m_stampOriginMs = -1;
+    // The local time's offset from UTC, looked up once a minute: the lookup
+    // reads the time zone file, and offsets only change on a minute.
+    mutable qint64 m_offsetMinute = std::numeric_limits<qint64>::min();
+    mutable int m_offsetSeconds = 0;
     mutable bool m_stampRelative = false;
     mutable QString m_stamp;
     mutable quint64 m_stampNumber = 0;     // counts the stamps made
