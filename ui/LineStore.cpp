@@ -66,7 +66,9 @@ void LineStore::ExtendLast(QStringView text)
     }
     AppendEncoded(m_bytes, text, utf8);
     m_ends.back() = quint64(m_bytes.size()) | (utf8 ? Utf8Flag : 0);
-    NoteLength(Line(Count() - 1).size());
+    // A Latin-1 line has a character a byte; only a UTF-8 one is decoded to
+    // be measured.
+    NoteLength(utf8 ? Line(Count() - 1).size() : m_bytes.size() - StartOf(last));
 }
 
 void LineStore::DropFirst(qsizetype count)
