@@ -1,5 +1,6 @@
 #include "ui/LineView.h"
 
+#include "ui/ColorBox.h"
 #include "ui/LineFileLoader.h"
 
 #include <QAction>
@@ -29,7 +30,7 @@ std::optional<QColor> KeywordColour(quint32 value)
 {
     if (value & 0xFF000000u)
         return std::nullopt;
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+    return ColorFromTColor(TColor(value));
 }
 
 } // namespace
