@@ -1,6 +1,7 @@
 #include "ui/LineSearch.h"
 
 #include "highlight/DisplayKeywords.h"
+#include "ui/LineStore.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ class LineHaystack {
 public:
     explicit LineHaystack(QStringView text) : m_text(text)
     {
-        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; }))
+        if (FitsLatin1(text))
             m_latin1 = text.toLatin1();
     }
 

@@ -4,12 +4,12 @@
 
 namespace qv {
 
-namespace {
-
 bool FitsLatin1(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
 }
+
+namespace {
 
 // Appends text as Latin-1 or UTF-8; returns whether it is UTF-8.
 bool AppendEncoded(QByteArray& bytes, QStringView text, bool utf8)

@@ -22,6 +22,9 @@
 
 namespace qv {
 
+// Whether every character of text has a Latin-1 byte.
+bool FitsLatin1(QStringView text);
+
 class LineStore {
 public:
     LineStore() = default;
