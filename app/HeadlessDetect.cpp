@@ -3,7 +3,7 @@
 #include "app/HeadlessMonitor.h"
 #include "app/TerminationSignals.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "files/GlobalSettings.h"
 #include "portconfig/FindLineSettings.h"
 
@@ -20,9 +20,9 @@ int RunDetect(const HeadlessOptions& options)
     for (auto it = options.PortDevices.constBegin(); it != options.PortDevices.constEnd(); ++it)
         portMap.setOverride(it.key(), it.value());
 
-    TermiosSerialPort side;
+    DevicePort side;
     side.SetPortNum(options.DetectPort);
-    TermiosSerialPort autoPort;
+    DevicePort autoPort;
     TTimerSearchClock clock;
     QEventLoop loop;
     std::optional<TLineCandidate> found;

@@ -7,7 +7,7 @@
 #include "app/TerminationSignals.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "engine/TopLevelError.h"
 #include "files/CaptureController.h"
 #include "files/GlobalSettings.h"
@@ -57,8 +57,8 @@ int HeadlessMonitor::Run()
         RequestStop(ExitFailure);
     };
 
-    m_engine = std::make_unique<MonitorEngine>(std::make_unique<TermiosSerialPort>(),
-                                               std::make_unique<TermiosSerialPort>());
+    m_engine = std::make_unique<MonitorEngine>(std::make_unique<DevicePort>(),
+                                               std::make_unique<DevicePort>());
     m_engine->SetDisplaySink(&m_display);
     m_engine->SetTraceSink(&m_trace);
     m_display.Changed = [this] { ScheduleLineCheck(); };

@@ -10,7 +10,7 @@
 #include "engine/MemorySinks.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "files/CaptureController.h"
 #include "bench/PtyTraffic.h"
 
@@ -101,7 +101,7 @@ Figures RunBare(qint64 bytes, bool withLatency)
 struct EngineRig {
     PtyPair dte, dce;
     MemoryDisplaySink display;
-    MonitorEngine engine{std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>()};
+    MonitorEngine engine{std::make_unique<DevicePort>(), std::make_unique<DevicePort>()};
     EngineRig()
     {
         PortMap::instance().setOverride(1, dte.slavePath);

@@ -9,7 +9,7 @@
 #include "bench/PtyTraffic.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "files/CaptureController.h"
 #include "ui/DataDisplay.h"
 #include "ui/MainWindow.h"
@@ -58,7 +58,7 @@ double RunWindow(const QString& capturePath, qint64 bytes)
     PtyPair dte, dce;
     PortMap::instance().setOverride(1, dte.slavePath);
     PortMap::instance().setOverride(2, dce.slavePath);
-    TfrmMain window(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
+    TfrmMain window(std::make_unique<DevicePort>(), std::make_unique<DevicePort>());
     window.show();
     QCoreApplication::processEvents();
     MonitorEngine& engine = window.Engine();

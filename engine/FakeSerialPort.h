@@ -30,7 +30,6 @@ public:
     void InjectErrors(unsigned errors);
     // Reports any combination of events as one wake-up.
     void InjectEvents(const PendingEvents& events) { dispatchEvents(events); }
-    using SerialPort::PendingEvents;
 
     // The next Open() fails with this message.
     void FailNextOpen(const std::string& message) { m_openFailure = message; }

@@ -40,7 +40,7 @@ public:
     static constexpr int SendBufferSize = 2048;
     static constexpr int BreakDurationMs = 50;
 
-    // Takes the two ports (FakeSerialPort in tests, TermiosSerialPort in the
+    // Takes the two ports (FakeSerialPort in tests, DevicePort in the
     // program); DTEComms gets port number 1 and DCEComms 2 until the
     // settings say otherwise. Binds every port event to its handler.
     MonitorEngine(std::unique_ptr<SerialPort> dte, std::unique_ptr<SerialPort> dce,

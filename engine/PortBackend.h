@@ -1,11 +1,9 @@
 #pragma once
 
-// The device side of a port, chosen from the device name: the only code that
-// knows the kinds of device. A backend acquires the device, hands the port a
-// terminal descriptor to read, write and configure, and gives the device back
-// at close. TermiosSerialPort does the rest, the same for every kind.
-
-#include "engine/DeviceAddress.h"
+// How a terminal driver gets its descriptor: a backend acquires the device (a
+// device file, or a pseudo-terminal pair it publishes), hands over a terminal
+// descriptor to read, write and configure, and gives the device back at
+// close. TerminalDriver does the rest, the same for both.
 
 #include <QString>
 
@@ -27,10 +25,6 @@ public:
     // the port leaves them alone and reports the program's changes.
     virtual bool farEndSetsLine() const { return false; }
 };
-
-// The backend for a parsed device name. Throws EVaCommError, naming the port
-// by displayName, for a kind this build cannot open.
-std::unique_ptr<PortBackend> MakePortBackend(const DeviceAddress& address, const QString& displayName);
 
 // "Can't open specified device COM5 (/dev/ttyUSB0) (Error 2, No such file or
 // directory)", with a clearer text for a device another program holds.

@@ -1,9 +1,8 @@
 #pragma once
 
 // The serial port as the monitor sees it: line parameters, the operations of
-// an open port and the events it reports. Backends (TermiosSerialPort for
-// real devices and pseudo-terminals, FakeSerialPort for tests) supply the
-// device side; this class keeps the parameters, the rules shared by every
+// an open port and the events it reports. Backends (DevicePort for every
+// real kind of device, FakeSerialPort for tests) supply the device side; this class keeps the parameters, the rules shared by every
 // backend, the order in which one wake-up's events are reported, and the
 // output queue.
 //
@@ -51,6 +50,15 @@ public:
     // How often the driver's output queue is looked at while something waits
     // for it to empty (a queued break, RTS toggle, OnTxEmpty).
     static constexpr int DrainPollMs = 2;
+
+    // What one wake-up of the port found.
+    struct PendingEvents {
+        int rxCount = 0;
+        unsigned errors = 0;
+        bool rxFlag = false, cts = false, dsr = false, ring = false, rlsd = false;
+        bool txEmpty = false, brk = false, pErr = false, rx80Full = false;
+        bool event1 = false, event2 = false;
+    };
 
     SerialPort();
     virtual ~SerialPort();
@@ -147,14 +155,6 @@ public:
     std::function<void(SerialPort&, const FarEndLine&)> OnFarEndLine;
 
 protected:
-    // What one wake-up of the port found.
-    struct PendingEvents {
-        int rxCount = 0;
-        unsigned errors = 0;
-        bool rxFlag = false, cts = false, dsr = false, ring = false, rlsd = false;
-        bool txEmpty = false, brk = false, pErr = false, rx80Full = false;
-        bool event1 = false, event2 = false;
-    };
     // Reports the events the port monitors, in the fixed order: received
     // characters first, then errors, event character, CTS, DSR, RING, RLSD,
     // output empty, break, printer error, 80 % full, the two provider events.

@@ -3,7 +3,7 @@
 // The modal "Device parameters" dialog: the widgets of the device-parameters
 // form, bound to its form model.
 
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "portconfig/DeviceParameters.h"
 #include "portconfig/FindLineSettings.h"
 #include "ui/FormBinding.h"
@@ -72,7 +72,7 @@ private:
     std::vector<QWidget*> m_panels;
 
     // The line-settings search and its own port.
-    TermiosSerialPort AutoPort;
+    DevicePort AutoPort;
     TTimerSearchClock m_clock;
     TFindLineSettings m_search;
     TPortPanel* m_searchPanel = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "files/CaptureController.h"
 #include "files/CaptureReview.h"
 #include "files/HighlightTheme.h"
@@ -78,7 +78,7 @@ QString HintOf(const QString& caption)
 }
 
 TfrmMain::TfrmMain(QWidget* parent)
-    : TfrmMain(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>(), parent)
+    : TfrmMain(std::make_unique<DevicePort>(), std::make_unique<DevicePort>(), parent)
 {
 }
 

@@ -5,7 +5,7 @@
 #include "engine/MemorySinks.h"
 #include "engine/MonitorEngine.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "tests/support/PtyCable.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ protected:
         ASSERT_TRUE(dteCable.ok() && dceCable.ok());
         PortMap::instance().setOverride(1, dteCable.slavePath);
         PortMap::instance().setOverride(2, dceCable.slavePath);
-        engine = std::make_unique<MonitorEngine>(std::make_unique<TermiosSerialPort>(),
-                                                 std::make_unique<TermiosSerialPort>());
+        engine = std::make_unique<MonitorEngine>(std::make_unique<DevicePort>(),
+                                                 std::make_unique<DevicePort>());
         engine->SetDisplaySink(&display);
         engine->SetTimeStampStyle(TimeStampStyle{});
         engine->SetClock([] { return QDateTime(QDate(2003, 12, 10), QTime(14, 5, 33, 123)); });

@@ -1,12 +1,12 @@
 #pragma once
 
-// The engine on two real ports (TermiosSerialPort) with a fixed clock,
+// The engine on two real ports (DevicePort) with a fixed clock,
 // lines ending at CR, and capture on: the display, the trace and the capture
 // text are kept in memory for the test to read.
 
 #include "engine/MemorySinks.h"
 #include "engine/MonitorEngine.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 
 #include <memory>
 
@@ -14,8 +14,8 @@ namespace qv::test {
 
 struct RecordingEngine {
     RecordingEngine()
-        : engine(std::make_unique<MonitorEngine>(std::make_unique<TermiosSerialPort>(),
-                                                 std::make_unique<TermiosSerialPort>()))
+        : engine(std::make_unique<MonitorEngine>(std::make_unique<DevicePort>(),
+                                                 std::make_unique<DevicePort>()))
     {
         engine->SetDisplaySink(&display);
         engine->SetTraceSink(&trace);

@@ -3,7 +3,7 @@
 #include "engine/FakeSerialPort.h"
 #include "engine/PortMap.h"
 #include "engine/Termios2.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "files/IniFile.h"
 #include "files/ProjectFile.h"
 #include "tests/support/PtyCable.h"
@@ -273,7 +273,7 @@ TEST_F(DeviceParametersDialogTest, TypedRateSurvivesAcceptAndAProjectAndReachesT
     }
     test::PtyCable cable;
     ASSERT_TRUE(cable.ok());
-    TermiosSerialPort device;
+    DevicePort device;
     FakeSerialPort other;
     TCaptureSettings loaded;
     LoadConfiguration(IniFile(path), ConfigurationFile::Project, {device, other, loaded});

@@ -5,7 +5,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "files/MacroFile.h"
 #include "files/ProgramFolder.h"
 #include "tests/support/PtyCable.h"
@@ -314,7 +314,7 @@ protected:
         ASSERT_TRUE(m_dteCable.ok() && m_dceCable.ok());
         PortMap::instance().setOverride(1, m_dteCable.slavePath);
         PortMap::instance().setOverride(2, m_dceCable.slavePath);
-        m_window = std::make_unique<TfrmMain>(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
+        m_window = std::make_unique<TfrmMain>(std::make_unique<DevicePort>(), std::make_unique<DevicePort>());
         m.Install(*m_window);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));

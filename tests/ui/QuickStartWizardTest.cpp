@@ -1,7 +1,7 @@
 #include "ui/QuickStartDialog.h"
 
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "portconfig/BaudRateText.h"
 #include "files/ProgramFolder.h"
 #include "tests/support/PtyCable.h"
@@ -49,7 +49,7 @@ TEST_F(QuickStartWizardTest, FromTheCommandToAStartedMonitorOnTwoPortPairs)
     const ScopedPortDiscovery discovery(devices);
     const QString capture = m_folder.dir.filePath("link.cap");
     {
-        TfrmMain w(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
+        TfrmMain w(std::make_unique<DevicePort>(), std::make_unique<DevicePort>());
         InstallProjectAndSettings(w);
         w.show();
 

@@ -4,7 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "tests/support/PtyCable.h"
 #include "ui/DataDisplay.h"
 #include "ui/DockPanels.h"
@@ -201,7 +201,7 @@ TEST(SendPanelTest, StringSentToASourceSideArrivesAtTheDeviceWithItsTerminator)
     PortMap::instance().setOverride(1, dteCable.slavePath);
     PortMap::instance().setOverride(2, dceCable.slavePath);
     {
-        TfrmMain w(std::make_unique<TermiosSerialPort>(), std::make_unique<TermiosSerialPort>());
+        TfrmMain w(std::make_unique<DevicePort>(), std::make_unique<DevicePort>());
         w.show();
         w.Engine().CaptureSettings().DTEMode = pmSource;
         w.Engine().CaptureSettings().DCEMode = pmPassive;

@@ -1,14 +1,13 @@
-#include "engine/TermiosSerialPort.h"
+#include "engine/TerminalDriver.h"
 
-#include "engine/DeviceAddress.h"
+#include "engine/DevicePort.h"
+
 #include "engine/PortBackend.h"
-#include "engine/PortMap.h"
 #include "engine/TopLevelError.h"
 
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <linux/serial.h>
@@ -77,58 +76,39 @@ QString parityName(char parity)
 
 } // namespace
 
-TermiosSerialPort::TermiosSerialPort() = default;
-
-TermiosSerialPort::~TermiosSerialPort()
+TerminalDriver::TerminalDriver(DevicePort& port, std::unique_ptr<PortBackend> backend)
+    : PortDriver(port), m_backend(std::move(backend))
 {
-    if (isOpen())
-        doClose();
 }
 
-QString TermiosSerialPort::UnsupportedLineSettings(TVaDatabits databits, TVaStopbits stopbits)
+TerminalDriver::~TerminalDriver()
 {
-    const int bits = DatabitsCount(databits);
-    if (bits < 5 || bits > 8)
-        return QStringLiteral("%1 data bits").arg(bits);
-    if (stopbits == sb15 && bits != 5)
-        return QStringLiteral("1.5 stop bits with %1 data bits").arg(bits);
-    return {};
+    if (m_fd >= 0)
+        close();
 }
 
-void TermiosSerialPort::fail(const QString& message) const
+void TerminalDriver::fail(const QString& message) const
 {
     throw EVaCommError(message.toStdString());
 }
 
-void TermiosSerialPort::failErrno(const char* what, int error) const
+void TerminalDriver::failErrno(const char* what, int error) const
 {
     fail(errnoMessage(what, error));
 }
 
-TermiosSerialPort::Counters::Counters(const serial_icounter_struct& counts)
+TerminalDriver::Counters::Counters(const serial_icounter_struct& counts)
     : frame(counts.frame), overrun(counts.overrun), parity(counts.parity), bufOverrun(counts.buf_overrun)
 {
 }
 
 // --- Opening and closing.
 
-void TermiosSerialPort::doOpen()
+void TerminalDriver::open()
 {
-    auto* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
-        fail(QStringLiteral("Port %1 must be opened on the main thread").arg(DisplayName()));
-    if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
-        fail(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason));
-
-    const QString name = PortMap::instance().devicePath(PortNum());
-    const ParsedDeviceName parsed = ParseDeviceName(name);
-    if (!parsed.ok())
-        FailCantOpen(DisplayName(), parsed.error);
-    m_backend = MakePortBackend(parsed.address, DisplayName());
-    const int fd = m_backend->open(DisplayName());
+    const int fd = m_backend->open(port().DisplayName());
     m_fd = fd;
     ++m_session;
-    m_devicePath = name;
     m_farEndSetsLine = m_backend->farEndSetsLine();
     m_pseudoTerminal = m_farEndSetsLine || isPseudoTerminal(fd);
     try {
@@ -148,7 +128,7 @@ void TermiosSerialPort::doOpen()
         m_hasCounters = ::ioctl(fd, TIOCGICOUNT, &counts) == 0;
         m_counters = Counters(counts);
 
-        m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), m_hasModemLines);
+        m_handshake = DtrDsrHandshake(port().FlowControl(), port().Buffers(), m_hasModemLines);
         setControlLines();
         startWatching();
     } catch (...) {
@@ -157,7 +137,7 @@ void TermiosSerialPort::doOpen()
     }
 }
 
-void TermiosSerialPort::doClose()
+void TerminalDriver::close()
 {
     if (m_breakOn)
         ::ioctl(m_fd, TIOCCBRK);
@@ -165,24 +145,21 @@ void TermiosSerialPort::doClose()
 }
 
 // Gives the device back as it was found and forgets the session's state.
-void TermiosSerialPort::releaseDevice()
+void TerminalDriver::releaseDevice()
 {
     stopWatching();
     m_backend->close();
-    m_backend.reset();
     m_fd = -1;
-    m_devicePath.clear();
     m_breakOn = false;
     m_dtrHigh = false;
     m_hasModemLines = false;
     m_hasCounters = false;
     m_modemBits = 0;
     m_input.clear();
-    m_inputPos = 0;
     m_decoder.reset();
 }
 
-void TermiosSerialPort::startWatching()
+void TerminalDriver::startWatching()
 {
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read);
     QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [this] { onReadable(); });
@@ -190,7 +167,7 @@ void TermiosSerialPort::startWatching()
     m_writeNotifier->setEnabled(false);
     QObject::connect(m_writeNotifier, &QSocketNotifier::activated, m_writeNotifier, [this] {
         const QScopedValueRollback inCallback(m_callbackDepth, m_callbackDepth + 1);
-        outputReady();
+        port().DeviceWritable();
     });
     if (m_hasModemLines || m_hasCounters || m_farEndSetsLine) {
         m_modemTimer = new QTimer;
@@ -200,7 +177,7 @@ void TermiosSerialPort::startWatching()
     }
 }
 
-void TermiosSerialPort::stopWatching()
+void TerminalDriver::stopWatching()
 {
     // Inside one of their own callbacks the objects must outlive the call.
     auto dispose = [this](QObject* object) {
@@ -226,34 +203,34 @@ void TermiosSerialPort::stopWatching()
 
 // --- Line settings.
 
-TtyLineConfig TermiosSerialPort::lineConfig() const
+TtyLineConfig TerminalDriver::lineConfig() const
 {
-    const TVaFlowControl& flow = FlowControl();
+    const TVaFlowControl& flow = port().FlowControl();
     TtyLineConfig config;
-    config.baud = unsigned(std::max(EffectiveBaudrate(), 0));
-    config.dataBits = DatabitsCount(Databits());
+    config.baud = unsigned(std::max(port().EffectiveBaudrate(), 0));
+    config.dataBits = DatabitsCount(port().Databits());
     // 1.5 stop bits exist only with 5 data bits, where a UART makes CSTOPB
     // 1.5 bits long.
-    config.twoStopBits = Stopbits() != sb1;
+    config.twoStopBits = port().Stopbits() != sb1;
     static constexpr char parities[] = {'N', 'O', 'E', 'M', 'S'};
-    config.parity = parities[std::min<int>(Parity(), paSpace)];
+    config.parity = parities[std::min<int>(port().Parity(), paSpace)];
     // The kernel has one switch for both halves of RTS/CTS flow control.
     config.hardwareFlow = flow.OutCtsFlow || flow.ControlRts == rtsHandshake;
     config.xonXoffOut = flow.XonXoffOut;
     config.xonXoffIn = flow.XonXoffIn;
     // No break or line error can reach a pseudo-terminal.
     config.markLineConditions = !m_pseudoTerminal;
-    config.parityCheck = !m_pseudoTerminal && Options().contains(coParityCheck);
+    config.parityCheck = !m_pseudoTerminal && port().Options().contains(coParityCheck);
     return config;
 }
 
-void TermiosSerialPort::configureLine()
+void TerminalDriver::configureLine()
 {
-    if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
-        fail(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason));
+    if (const QString reason = DevicePort::UnsupportedLineSettings(port().Databits(), port().Stopbits()); !reason.isEmpty())
+        fail(QStringLiteral("Device %1 does not support %2").arg(port().DisplayName(), reason));
     const TtyLineConfig wanted = lineConfig();
     if (wanted.baud == 0)
-        fail(QStringLiteral("Device %1 does not support %2 baud").arg(DisplayName()).arg(EffectiveBaudrate()));
+        fail(QStringLiteral("Device %1 does not support %2 baud").arg(port().DisplayName()).arg(port().EffectiveBaudrate()));
 
     if (m_farEndSetsLine) {
         configureFarEnd(wanted);
@@ -282,14 +259,14 @@ void TermiosSerialPort::configureLine()
     else if (!m_pseudoTerminal && actual.hardwareFlow != wanted.hardwareFlow)
         reason = QStringLiteral("RTS/CTS flow control");
     if (!reason.isEmpty())
-        fail(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason));
+        fail(QStringLiteral("Device %1 does not support %2").arg(port().DisplayName(), reason));
     m_appliedConfig = actual;
 }
 
 // A virtual side starts with this side's settings and no flow control, for
 // the program on the far end to change; from then on the line is the
 // program's.
-void TermiosSerialPort::configureFarEnd(TtyLineConfig wanted)
+void TerminalDriver::configureFarEnd(TtyLineConfig wanted)
 {
     wanted.hardwareFlow = wanted.xonXoffIn = wanted.xonXoffOut = false;
     if (int error = TtyApplyConfig(m_fd, &wanted))
@@ -300,7 +277,7 @@ void TermiosSerialPort::configureFarEnd(TtyLineConfig wanted)
 }
 
 // Reports the line settings the program on the far end changed.
-void TermiosSerialPort::followFarEndLine()
+void TerminalDriver::followFarEndLine()
 {
     TtyLineConfig now;
     if (TtyReadConfig(m_fd, &now) != 0)
@@ -310,11 +287,11 @@ void TermiosSerialPort::followFarEndLine()
         return;
     seen.baud = now.baud;
     seen.twoStopBits = now.twoStopBits;
-    if (OnFarEndLine)
-        RunGuarded([&] { OnFarEndLine(*this, FarEndLine{int(now.baud), now.twoStopBits}); });
+    if (port().OnFarEndLine)
+        RunGuarded([&] { port().OnFarEndLine(port(), FarEndLine{int(now.baud), now.twoStopBits}); });
 }
 
-void TermiosSerialPort::applySettings()
+void TerminalDriver::applySettings()
 {
     // The program on the far end owns a virtual side's line.
     if (m_farEndSetsLine)
@@ -328,15 +305,15 @@ void TermiosSerialPort::applySettings()
         m_appliedConfig = previous;
         throw;
     }
-    m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), m_hasModemLines);
-    if (FlowControl().ControlDtr != m_appliedControlDtr || FlowControl().ControlRts != m_appliedControlRts)
+    m_handshake = DtrDsrHandshake(port().FlowControl(), port().Buffers(), m_hasModemLines);
+    if (port().FlowControl().ControlDtr != m_appliedControlDtr || port().FlowControl().ControlRts != m_appliedControlRts)
         setControlLines();
 }
 
 // DTR and RTS as the flow-control settings want them at open.
-void TermiosSerialPort::setControlLines()
+void TerminalDriver::setControlLines()
 {
-    const TVaFlowControl& flow = FlowControl();
+    const TVaFlowControl& flow = port().FlowControl();
     m_appliedControlDtr = flow.ControlDtr;
     m_appliedControlRts = flow.ControlRts;
     m_dtrHigh = m_handshake.dtrAtOpen();
@@ -348,7 +325,7 @@ void TermiosSerialPort::setControlLines()
 }
 
 // False with errno set on failure; a device without modem lines succeeds.
-bool TermiosSerialPort::setModemBits(int bits, bool high)
+bool TerminalDriver::setModemBits(int bits, bool high)
 {
     if (::ioctl(m_fd, high ? TIOCMBIS : TIOCMBIC, &bits) == 0)
         return true;
@@ -357,27 +334,27 @@ bool TermiosSerialPort::setModemBits(int bits, bool high)
 
 // --- Control lines and modem status.
 
-void TermiosSerialPort::doSetDTR(bool high)
+void TerminalDriver::setDTR(bool high)
 {
     if (!setModemBits(TIOCM_DTR, high))
         failErrno("Error setting DTR", errno);
     m_dtrHigh = high;
 }
 
-void TermiosSerialPort::doSetRTS(bool high)
+void TerminalDriver::setRTS(bool high)
 {
     if (!setModemBits(TIOCM_RTS, high))
         failErrno("Error setting RTS", errno);
 }
 
-void TermiosSerialPort::doSetBreak(bool on)
+void TerminalDriver::setBreak(bool on)
 {
     if (::ioctl(m_fd, on ? TIOCSBRK : TIOCCBRK) != 0 && !notSupported(errno))
         failErrno("Error setting break", errno);
     m_breakOn = on;
 }
 
-bool TermiosSerialPort::doLineState(ModemLine line) const
+bool TerminalDriver::lineState(ModemLine line) const
 {
     if (!m_hasModemLines)
         return false;
@@ -397,14 +374,14 @@ bool TermiosSerialPort::doLineState(ModemLine line) const
     return false;
 }
 
-bool TermiosSerialPort::dsrHigh() const
+bool TerminalDriver::dsrHigh() const
 {
     return (m_modemBits & TIOCM_DSR) != 0;
 }
 
 // Samples the modem-status inputs and flags each one that changed. Returns 0
 // or the error of a device that went away.
-int TermiosSerialPort::pollModemLines(PendingEvents& events)
+int TerminalDriver::pollModemLines(PendingEvents& events)
 {
     if (!m_hasModemLines)
         return 0;
@@ -416,7 +393,7 @@ int TermiosSerialPort::pollModemLines(PendingEvents& events)
         // No modem lines after all: they read low from now on.
         m_hasModemLines = false;
         m_modemBits = 0;
-        m_handshake = DtrDsrHandshake(FlowControl(), Buffers(), false);
+        m_handshake = DtrDsrHandshake(port().FlowControl(), port().Buffers(), false);
         return 0;
     }
     const int changed = bits ^ m_modemBits;
@@ -431,7 +408,7 @@ int TermiosSerialPort::pollModemLines(PendingEvents& events)
 // Error flags from the driver's counters since the last look: overruns, and
 // whether the marked bad characters had parity or framing errors (the marks
 // do not tell).
-unsigned TermiosSerialPort::counterErrors(int badCharacters)
+unsigned TerminalDriver::counterErrors(int badCharacters)
 {
     unsigned errors = 0;
     if (m_hasCounters) {
@@ -457,14 +434,14 @@ unsigned TermiosSerialPort::counterErrors(int badCharacters)
 
 // --- Receiving.
 
-void TermiosSerialPort::onReadable()
+void TerminalDriver::onReadable()
 {
     const QScopedValueRollback inCallback(m_callbackDepth, m_callbackDepth + 1);
     const quint64 session = m_session;
     PendingEvents events;
     InBandDecoder::Counts marks;
     QByteArray data;
-    m_decoder.setReplaceBadCharacters(Options().contains(coErrorChar));
+    m_decoder.setReplaceBadCharacters(port().Options().contains(coErrorChar));
 
     // One read a wake-up: what it brings is handled (and forwarded) at once,
     // and anything still waiting wakes the loop again. Reading until the
@@ -491,13 +468,13 @@ void TermiosSerialPort::onReadable()
     acceptReceived(std::move(data), events);
     events.brk = marks.breaks > 0;
     events.errors |= counterErrors(marks.badCharacters);
-    dispatchEvents(events);
+    port().ReportEvents(events);
 
-    if ((readError || endOfFile) && isOpen() && m_session == session)
+    if ((readError || endOfFile) && m_fd >= 0 && m_session == session)
         reportDisconnect(readError, endOfFile);
 }
 
-void TermiosSerialPort::onModemTimer()
+void TerminalDriver::onModemTimer()
 {
     const QScopedValueRollback inCallback(m_callbackDepth, m_callbackDepth + 1);
     PendingEvents events;
@@ -511,62 +488,51 @@ void TermiosSerialPort::onModemTimer()
         followFarEndLine();
     if (!m_hasModemLines && !m_hasCounters && !m_farEndSetsLine && m_modemTimer)
         m_modemTimer->stop();
-    dispatchEvents(events);
+    port().ReportEvents(events);
 }
 
 // Adds freshly received data to the input queue, after the DSR rule and
 // null stripping, and flags the receive events.
-void TermiosSerialPort::acceptReceived(QByteArray data, PendingEvents& events)
+void TerminalDriver::acceptReceived(QByteArray data, PendingEvents& events)
 {
     if (m_handshake.dropReceived(dsrHigh()))
         data.clear();
-    if (Options().contains(coNullStrip))
+    if (port().Options().contains(coNullStrip))
         data.removeIf([](char c) { return c == '\0'; });
     if (data.isEmpty())
         return;
     events.rxFlag = data.contains('\0');
-    if (m_inputPos > 0 && m_inputPos >= m_input.size() / 2) {
-        m_input.remove(0, m_inputPos);
-        m_inputPos = 0;
-    }
-    m_input += data;
-    events.rxCount = int(std::min<qsizetype>(InQueue(), INT_MAX));
+    m_input.append(data);
+    events.rxCount = int(std::min<qsizetype>(m_input.size(), INT_MAX));
     updateInputHandshake();
 }
 
-void TermiosSerialPort::updateInputHandshake()
+void TerminalDriver::updateInputHandshake()
 {
-    if (const auto level = m_handshake.dtrForQueue(InQueue(), m_dtrHigh)) {
+    if (const auto level = m_handshake.dtrForQueue(m_input.size(), m_dtrHigh)) {
         if (m_hasModemLines)
             setModemBits(TIOCM_DTR, *level);
         m_dtrHigh = *level;
     }
 }
 
-int TermiosSerialPort::doRead(char* buffer, int count)
+int TerminalDriver::read(char* buffer, int count)
 {
-    const int n = int(std::min<qsizetype>(count, InQueue()));
-    std::memcpy(buffer, m_input.constData() + m_inputPos, size_t(n));
-    m_inputPos += n;
-    if (m_inputPos == m_input.size()) {
-        m_input.clear();
-        m_inputPos = 0;
-    }
+    const int n = m_input.read(buffer, count);
     updateInputHandshake();
     return n;
 }
 
-void TermiosSerialPort::doPurgeRead()
+void TerminalDriver::purgeRead()
 {
     if (int error = TtyFlush(m_fd, true, false); error && !notSupported(error))
         failErrno("Purge error", error);
     m_input.clear();
-    m_inputPos = 0;
     m_decoder.reset();
     updateInputHandshake();
 }
 
-void TermiosSerialPort::doPurgeWrite()
+void TerminalDriver::purgeWrite()
 {
     if (int error = TtyFlush(m_fd, false, true); error && !notSupported(error))
         failErrno("Purge error", error);
@@ -574,26 +540,21 @@ void TermiosSerialPort::doPurgeWrite()
 
 // Reports once, through the top-level error path, that the device went away
 // and closes the port.
-void TermiosSerialPort::reportDisconnect(int error, bool endOfFile, const char* what)
+void TerminalDriver::reportDisconnect(int error, bool endOfFile, const char* what)
 {
     QString message;
     if (endOfFile)
-        message = QStringLiteral("Device %1 was disconnected (hang-up)").arg(DisplayName());
+        message = QStringLiteral("Device %1 was disconnected (hang-up)").arg(port().DisplayName());
     else if (deviceGone(error))
-        message = QStringLiteral("Device %1 was disconnected (Error %2, %3)").arg(DisplayName()).arg(error).arg(errorText(error));
+        message = QStringLiteral("Device %1 was disconnected (Error %2, %3)").arg(port().DisplayName()).arg(error).arg(errorText(error));
     else
         message = errnoMessage(what, error);
-    Close();
-    // Reported from the event loop, after the handler that found the loss
-    // has finished: a message box opened here would run a nested event loop
-    // in the middle of that handler.
-    auto lost = std::make_exception_ptr(EVaCommError(message.toStdString()));
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [lost] { HandleTopLevelError(lost); }, Qt::QueuedConnection);
+    port().DeviceLost(message);
 }
 
 // --- Sending.
 
-int TermiosSerialPort::doWrite(const char* buffer, int count)
+int TerminalDriver::write(const char* buffer, int count)
 {
     ssize_t n;
     do
@@ -606,19 +567,19 @@ int TermiosSerialPort::doWrite(const char* buffer, int count)
     return 0;
 }
 
-void TermiosSerialPort::doWatchWritable(bool on)
+void TerminalDriver::watchWritable(bool on)
 {
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(on);
 }
 
-qint64 TermiosSerialPort::doDriverOutQueue() const
+qint64 TerminalDriver::driverOutQueue() const
 {
     int queued = 0;
     return ::ioctl(m_fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
-void TermiosSerialPort::doPauseReading(bool paused)
+void TerminalDriver::pauseReading(bool paused)
 {
     if (m_notifier)
         m_notifier->setEnabled(!paused);

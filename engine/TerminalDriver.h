@@ -1,22 +1,21 @@
 #pragma once
 
-// A serial port on a Linux terminal descriptor: a UART, a USB adapter, a
-// pseudo-terminal, or a virtual side we publish ("pty:PATH"). The device name
-// for PortNum comes from PortMap; the backend made for it (PortBackend.h)
-// acquires the device at Open. Received bytes
-// are read on the main thread as soon as the descriptor is readable and kept
-// in the port's own input queue, which grows as needed and never drops data;
-// modem-status inputs are polled on the main thread. Output goes out through
-// the port's queue as the descriptor becomes writable; the driver's own
-// output queue (TIOCOUTQ) tells when it has drained, for OnTxEmpty.
+// A port on a Linux terminal descriptor: a UART, a USB adapter, a
+// pseudo-terminal, or a virtual side we publish ("pty:PATH"). The backend
+// (PortBackend.h) acquires the device and hands over the descriptor. Received
+// bytes are read on the main thread as soon as the descriptor is readable and
+// kept in the driver's input queue, which grows as needed and never drops
+// data; modem-status inputs are polled on the main thread. The driver's own
+// output queue (TIOCOUTQ) tells the port when it has drained.
 
 #include "engine/DtrDsrHandshake.h"
 #include "engine/InBandDecoder.h"
+#include "engine/InputQueue.h"
 #include "engine/PortBackend.h"
+#include "engine/PortDriver.h"
 #include "engine/SerialPort.h"
 #include "engine/Termios2.h"
 
-#include <QByteArray>
 #include <QString>
 
 struct serial_icounter_struct;
@@ -25,46 +24,33 @@ class QTimer;
 
 namespace qv {
 
-class TermiosSerialPort : public SerialPort {
+class TerminalDriver : public PortDriver {
 public:
     // How often the modem-status inputs are sampled.
     static constexpr int ModemPollIntervalMs = 10;
 
-    TermiosSerialPort();
-    // Closes the port without reporting OnClose.
-    ~TermiosSerialPort() override;
+    TerminalDriver(DevicePort& port, std::unique_ptr<PortBackend> backend);
+    ~TerminalDriver() override;
 
-    // The device file of the open port; empty while closed.
-    QString OpenDevicePath() const { return m_devicePath; }
-    // Whether the open device has modem-status lines (a pseudo-terminal has
-    // none: its lines read low and never change).
-    bool HasModemLines() const { return m_hasModemLines; }
-    // Bytes waiting in the input queue.
-    qsizetype InQueue() const { return m_input.size() - m_inputPos; }
-
-    // Why the line parameters cannot be set on any Linux device, or an empty
-    // string when they can: "4 data bits", "1.5 stop bits with 8 data bits".
-    static QString UnsupportedLineSettings(TVaDatabits databits, TVaStopbits stopbits);
-
-protected:
-    bool isOpen() const override { return m_fd >= 0; }
-    void doOpen() override;
-    void doClose() override;
-    int doRead(char* buffer, int count) override;
-    int doWrite(const char* buffer, int count) override;
-    void doWatchWritable(bool on) override;
-    qint64 doDriverOutQueue() const override;
-    void doPauseReading(bool paused) override;
-    bool doHasModemLines() const override { return m_hasModemLines; }
-    void doSetDTR(bool high) override;
-    void doSetRTS(bool high) override;
-    void doSetBreak(bool on) override;
-    bool doLineState(ModemLine line) const override;
-    void doPurgeRead() override;
-    void doPurgeWrite() override;
+    void open() override;
+    void close() override;
+    int read(char* buffer, int count) override;
+    int write(const char* buffer, int count) override;
+    void watchWritable(bool on) override;
+    qint64 driverOutQueue() const override;
+    void pauseReading(bool paused) override;
+    bool hasModemLines() const override { return m_hasModemLines; }
+    void setDTR(bool high) override;
+    void setRTS(bool high) override;
+    void setBreak(bool on) override;
+    bool lineState(ModemLine line) const override;
+    void purgeRead() override;
+    void purgeWrite() override;
     void applySettings() override;
+    qsizetype inQueue() const override { return m_input.size(); }
 
 private:
+    using PendingEvents = SerialPort::PendingEvents;
     // The driver's error counters that become OnError flags.
     struct Counters {
         Counters() = default;
@@ -97,7 +83,6 @@ private:
     std::unique_ptr<PortBackend> m_backend;
     int m_fd = -1;
     quint64 m_session = 0;          // counts opens, to notice a close/re-open in a handler
-    QString m_devicePath;
     bool m_pseudoTerminal = false;
     bool m_farEndSetsLine = false;  // a virtual side: the far end's program sets the line
     bool m_hasModemLines = false;
@@ -111,8 +96,7 @@ private:
     TVaControlRts m_appliedControlRts = rtsDisabled;
     DtrDsrHandshake m_handshake;
     InBandDecoder m_decoder;
-    QByteArray m_input;             // received bytes; those before m_inputPos are read
-    qsizetype m_inputPos = 0;
+    InputQueue m_input;
     QSocketNotifier* m_notifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QTimer* m_modemTimer = nullptr;

@@ -4,7 +4,7 @@
 #include "engine/CaptureSettings.h"
 #include "PortTestSupport.h"
 #include "engine/PortMap.h"
-#include "engine/TermiosSerialPort.h"
+#include "engine/DevicePort.h"
 #include "engine/Termios2.h"
 #include "engine/TopLevelError.h"
 #include "tests/support/PtyCable.h"
@@ -103,7 +103,7 @@ protected:
     }
 
     PtyCable pty;
-    TermiosSerialPort port;
+    DevicePort port;
     QByteArray received;
     int rxEvents = 0;
     std::vector<std::string> topLevelErrors;
@@ -265,7 +265,7 @@ TEST_F(TermiosPortTest, MissingOrWrongDeviceMessages)
 TEST_F(TermiosPortTest, DeviceHeldByAnotherPortIsRefused)
 {
     port.Open();
-    TermiosSerialPort second;
+    DevicePort second;
     second.SetPortNum(PortNum);
     const std::string message = messageOf([&] { second.Open(); });
     EXPECT_EQ(message.rfind("Can't open specified device " + displayName() + " (Error ", 0), 0u) << message;
@@ -275,7 +275,7 @@ TEST_F(TermiosPortTest, DeviceHeldByAnotherPortIsRefused)
     // Released at close, and by a destroyed port.
     port.Close();
     {
-        TermiosSerialPort third;
+        DevicePort third;
         third.SetPortNum(PortNum);
         third.Open();
     }
@@ -431,10 +431,10 @@ TEST(TermiosPortPair, MonitorOnTwoPseudoTerminals)
     PtyCable dte, dce;
     PortMap::instance().setOverride(51, dte.slavePath);
     PortMap::instance().setOverride(52, dce.slavePath);
-    TermiosSerialPort dtePort, dcePort;
+    DevicePort dtePort, dcePort;
     dtePort.SetPortNum(51);
     dcePort.SetPortNum(52);
-    auto forwardTo = [](TermiosSerialPort& target) {
+    auto forwardTo = [](DevicePort& target) {
         return [&target](SerialPort& source, int count) {
             QByteArray chunk(count, '\0');
             const int n = source.ReadBuf(chunk.data(), count);

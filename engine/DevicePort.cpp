@@ -1,0 +1,86 @@
+#include "engine/DevicePort.h"
+
+#include "engine/DeviceAddress.h"
+#include "engine/PortBackend.h"
+#include "engine/PortMap.h"
+#include "engine/TopLevelError.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace qv {
+
+DevicePort::DevicePort() = default;
+
+DevicePort::~DevicePort()
+{
+    if (isOpen()) {
+        m_open = false;
+        m_driver->close();
+    }
+}
+
+QString DevicePort::UnsupportedLineSettings(TVaDatabits databits, TVaStopbits stopbits)
+{
+    const int bits = DatabitsCount(databits);
+    if (bits < 5 || bits > 8)
+        return QStringLiteral("%1 data bits").arg(bits);
+    if (stopbits == sb15 && bits != 5)
+        return QStringLiteral("1.5 stop bits with %1 data bits").arg(bits);
+    return {};
+}
+
+void DevicePort::doOpen()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        throw EVaCommError(QStringLiteral("Port %1 must be opened on the main thread").arg(DisplayName()).toStdString());
+    if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
+        throw EVaCommError(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason).toStdString());
+
+    const QString name = PortMap::instance().devicePath(PortNum());
+    const ParsedDeviceName parsed = ParseDeviceName(name);
+    if (!parsed.ok())
+        FailCantOpen(DisplayName(), parsed.error);
+    retireDriver();
+    m_driver = MakePortDriver(parsed.address, *this);
+    try {
+        m_driver->open();
+    } catch (...) {
+        m_driver.reset();
+        throw;
+    }
+    m_open = true;
+    m_devicePath = name;
+}
+
+void DevicePort::doClose()
+{
+    m_open = false;
+    m_devicePath.clear();
+    m_driver->close();
+    retireDriver();
+}
+
+// A close may come from inside one of the driver's own callbacks: the driver
+// is deleted from the event loop, once that callback is over.
+void DevicePort::retireDriver()
+{
+    if (!m_driver)
+        return;
+    std::shared_ptr<PortDriver> spent(std::move(m_driver));
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [spent] {}, Qt::QueuedConnection);
+}
+
+void DevicePort::DeviceLost(const QString& message)
+{
+    Close();
+    // Reported from the event loop, after the handler that found the loss
+    // has finished: a message box opened here would run a nested event loop
+    // in the middle of that handler.
+    auto lost = std::make_exception_ptr(EVaCommError(message.toStdString()));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [lost] { HandleTopLevelError(lost); }, Qt::QueuedConnection);
+}
+
+} // namespace qv
