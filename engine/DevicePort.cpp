@@ -3,7 +3,7 @@
 #include "engine/DeviceAddress.h"
 #include "engine/PortBackend.h"
 #include "engine/PortMap.h"
-#include "engine/TopLevelError.h"
+#include "engine/PortTypes.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -71,16 +71,6 @@ void DevicePort::retireDriver()
     std::shared_ptr<PortDriver> spent(std::move(m_driver));
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [spent] {}, Qt::QueuedConnection);
-}
-
-void DevicePort::DeviceLost(const QString& message)
-{
-    Close();
-    // Reported from the event loop, after the handler that found the loss
-    // has finished: a message box opened here would run a nested event loop
-    // in the middle of that handler.
-    auto lost = std::make_exception_ptr(EVaCommError(message.toStdString()));
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [lost] { HandleTopLevelError(lost); }, Qt::QueuedConnection);
 }
 
 } // namespace qv

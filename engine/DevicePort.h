@@ -40,7 +40,10 @@ public:
     void DeviceWritable() { outputReady(); }
     // The device went away: closes the port and reports the message through
     // the top-level error path once the handler that found the loss is over.
-    void DeviceLost(const QString& message);
+    void DeviceLost(const QString& message) { deviceLost(message); }
+    // A device that answers later: it did, or it refused (why, as a message).
+    void DeviceAnswered() { deviceAnswered(); }
+    void DeviceRefused(const QString& reason) { deviceRefused(reason); }
 
 protected:
     bool isOpen() const override { return m_driver && m_open; }
@@ -59,6 +62,7 @@ protected:
     void doPurgeRead() override { m_driver->purgeRead(); }
     void doPurgeWrite() override { m_driver->purgeWrite(); }
     void applySettings() override { m_driver->applySettings(); }
+    bool doOpening() const override { return m_driver->opening(); }
 
 private:
     void retireDriver();

@@ -19,15 +19,24 @@ void DeviceReconnector::Start()
 
 void DeviceReconnector::tryOpen()
 {
-    if (m_port.Active()) {
-        m_timer.stop();
+    if (m_port.Active() && !m_awaitingAnswer) {
+        m_timer.stop();     // opened elsewhere
         return;
     }
-    try {
-        m_port.Open();
-    } catch (const EVaCommError&) {
-        return;     // not back yet
+    // A device that answers later (a network port connecting) is back once
+    // it has answered; one that refuses closes the port quietly and is tried
+    // again at the next poll.
+    if (!m_port.Active()) {
+        m_awaitingAnswer = false;
+        try {
+            m_port.Open(SerialPort::OpenMode::Quiet);
+        } catch (const EVaCommError&) {
+            return;     // not back yet
+        }
     }
+    m_awaitingAnswer = m_port.Opening();
+    if (m_awaitingAnswer)
+        return;
     m_timer.stop();
     if (m_reopened)
         m_reopened();

@@ -1,7 +1,8 @@
 #pragma once
 
 // Looks for a lost device again: while started, it tries to open the port
-// (with the settings it has) every PollMs, quietly, until the open succeeds.
+// (with the settings it has) every PollMs, quietly, until the open succeeds
+// and the device has answered.
 //
 // A short poll rather than udev events: the device name may be a
 // /dev/serial/by-id link that udev makes only after its "add" event, a
@@ -25,7 +26,11 @@ public:
     DeviceReconnector(SerialPort& port, std::function<void()> reopened);
 
     void Start();
-    void Stop() { m_timer.stop(); }
+    void Stop()
+    {
+        m_timer.stop();
+        m_awaitingAnswer = false;
+    }
     bool Waiting() const { return m_timer.isActive(); }
 
 private:
@@ -34,6 +39,7 @@ private:
     SerialPort& m_port;
     std::function<void()> m_reopened;
     QTimer m_timer;
+    bool m_awaitingAnswer = false;  // our open waits for the device to answer
 };
 
 } // namespace qv

@@ -51,6 +51,9 @@ public:
     virtual void applySettings() = 0;
     // Received bytes waiting to be read.
     virtual qsizetype inQueue() const = 0;
+    // The device has not answered the open yet (DevicePort::DeviceAnswered
+    // or DeviceRefused follows).
+    virtual bool opening() const { return false; }
 
 protected:
     DevicePort& port() const { return m_port; }

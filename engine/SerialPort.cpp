@@ -4,6 +4,7 @@
 #include "engine/PortMap.h"
 #include "engine/TopLevelError.h"
 
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -106,16 +107,44 @@ QString SerialPort::DisplayName() const
     return PortMap::instance().displayName(m_portNum);
 }
 
-void SerialPort::Open()
+void SerialPort::Open(OpenMode mode)
 {
     requireClosed();
     resetOutput();
     m_readPaused = false;
+    m_quietOpen = mode == OpenMode::Quiet;
     doOpen();
     m_dtrOut = DtrHighAtOpen(m_flowControl);
     m_rtsOut = RtsHighAtOpen(m_flowControl);
-    if (OnOpen)
+    if (!doOpening())
+        deviceAnswered();
+}
+
+void SerialPort::deviceAnswered()
+{
+    if (OnOpen && isOpen())
         RunGuarded([this] { OnOpen(*this); });
+}
+
+void SerialPort::deviceRefused(const QString& reason)
+{
+    if (!m_quietOpen) {
+        deviceLost(reason);
+        return;
+    }
+    // Nobody heard of the open: nobody hears of its end.
+    resetOutput();
+    doClose();
+}
+
+void SerialPort::deviceLost(const QString& message)
+{
+    Close();
+    // Reported from the event loop, after the handler that found the loss
+    // has finished: a message box opened here would run a nested event loop
+    // in the middle of that handler.
+    auto lost = std::make_exception_ptr(EVaCommError(message.toStdString()));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [lost] { HandleTopLevelError(lost); }, Qt::QueuedConnection);
 }
 
 void SerialPort::Close()

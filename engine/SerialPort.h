@@ -99,7 +99,14 @@ public:
 
     // --- Operations.
     bool Active() const { return isOpen(); }
-    void Open();
+    // Some devices answer later (a network port connects in the background):
+    // such a port is Active and Opening until its device answers, takes
+    // writes (they wait), and reports OnOpen only then. A device that
+    // refuses closes the port with the reason through the top-level error
+    // path, or, for a quiet open, without a word and without OnClose.
+    enum class OpenMode { Normal, Quiet };
+    void Open(OpenMode mode = OpenMode::Normal);
+    bool Opening() const { return isOpen() && doOpening(); }
     void Close();
     int ReadBuf(char* buffer, int count);
     // Hands the bytes to the driver or queues them; returns count on an open
@@ -188,6 +195,17 @@ protected:
     virtual void doPurgeWrite() = 0;
     // Line parameters, flow control or options changed on an open port.
     virtual void applySettings() = 0;
+    // The device has not answered yet.
+    virtual bool doOpening() const { return false; }
+
+    // The device of an Opening port answered.
+    void deviceAnswered();
+    // The device of an Opening port refused: why, as a message.
+    void deviceRefused(const QString& reason);
+    // The device of an open port went away: closes the port and reports the
+    // message through the top-level error path once the handler that found
+    // the loss is over.
+    void deviceLost(const QString& message);
 
     void requireClosed() const;
     // The device can take more output.
@@ -228,6 +246,7 @@ private:
     bool m_txPending = false;       // written since the last OnTxEmpty
     bool m_rtsToggledUp = false;
     bool m_readPaused = false;
+    bool m_quietOpen = false;
     std::unique_ptr<QTimer> m_drainTimer;
     std::unique_ptr<QTimer> m_holdTimer;
 };
