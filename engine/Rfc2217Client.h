@@ -142,8 +142,8 @@ public:
     QByteArray purgeData(quint8 which);
 
     bool comPortAgreed() const { return m_us[OptionComPort] == Q::Yes; }
-    // The server said DONT (or WONT) COM-PORT-OPTION: the connection carries
-    // data only.
+    // The server said DONT COM-PORT-OPTION (or WONT while our offer was
+    // open): the connection carries data only.
     bool comPortRefused() const { return m_comPortRefused; }
     // FLOWCONTROL-SUSPEND from the server: it wants no data until it sends
     // FLOWCONTROL-RESUME.

@@ -24,6 +24,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +60,8 @@ public:
         }
         file.close();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // A test binary that dies takes its ser2net with it.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         // -n: stay in the foreground, -d: log to standard output rather than
         // syslog, -u: no UUCP lock files in /var/lock.
         m_process.start(onPath, {QStringLiteral("-c"), config, QStringLiteral("-n"), QStringLiteral("-d"),
