@@ -2,6 +2,7 @@
 
 #include "engine/DevicePort.h"
 #include "engine/DeviceFileBackend.h"
+#include "engine/NetworkDriver.h"
 #include "engine/PtyBackend.h"
 #include "engine/TerminalDriver.h"
 
@@ -18,8 +19,7 @@ std::unique_ptr<PortDriver> MakePortDriver(const DeviceAddress& address, DeviceP
     case DeviceKind::Tcp:
         break;
     }
-    throw EVaCommError(QStringLiteral("Device %1 is a network port, which is not supported yet")
-                           .arg(port.DisplayName()).toStdString());
+    return std::make_unique<NetworkDriver>(port, address);
 }
 
 } // namespace qv

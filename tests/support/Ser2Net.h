@@ -43,8 +43,8 @@ public:
         }
         const QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"),
             {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
-        const QString onPath = program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ser2net")) : program;
-        if (onPath.isEmpty()) {
+        m_program = program.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ser2net")) : program;
+        if (m_program.isEmpty()) {
             m_error = QStringLiteral("ser2net is not installed (apt-get install ser2net)");
             return;
         }
@@ -52,24 +52,31 @@ public:
             m_error = QStringLiteral("no free TCP port on 127.0.0.1");
             return;
         }
-        const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
-        QFile file(config);
+        m_config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
+        QFile file(m_config);
         if (!file.open(QIODevice::WriteOnly) || file.write(configText()) < 0) {
-            m_error = QStringLiteral("cannot write ") + config;
+            m_error = QStringLiteral("cannot write ") + m_config;
             return;
         }
         file.close();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // A test binary that dies takes its ser2net with it.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        Start();
+    }
+
+    // Starts (again, after Stop) on the same ports and device.
+    void Start()
+    {
         // -n: stay in the foreground, -d: log to standard output rather than
         // syslog, -u: no UUCP lock files in /var/lock.
-        m_process.start(onPath, {QStringLiteral("-c"), config, QStringLiteral("-n"), QStringLiteral("-d"),
-                                 QStringLiteral("-u")});
+        m_process.start(m_program, {QStringLiteral("-c"), m_config, QStringLiteral("-n"), QStringLiteral("-d"),
+                                    QStringLiteral("-u")});
         if (!m_process.waitForStarted(StartTimeoutMs)) {
             m_error = QStringLiteral("ser2net did not start: ") + m_process.errorString();
             return;
         }
+        m_error.clear();
         waitUntilListening();
     }
     ~Ser2Net() { Stop(); }
@@ -174,6 +181,8 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_error;
+    QString m_program;
+    QString m_config;
 };
 
 } // namespace qv::test
