@@ -197,8 +197,6 @@ TEST_F(VirtualSideTest, NamesThatCannotBeOpenedSayWhy)
     } cases[] = {
         {"pty:relative", "Can't open specified device COM1 (pty:relative): 'pty:relative' needs an absolute path for "
                          "the link, as in pty:/tmp/quorvane/DTE"},
-        {"tcp://localhost:4001", "Device COM1 (tcp://localhost:4001) is a network port, which is not supported yet"},
-        {"rfc2217://[::1]:2217", "Device COM1 (rfc2217://[::1]:2217) is a network port, which is not supported yet"},
         {"telnet://host:23", "Can't open specified device COM1 (telnet://host:23): 'telnet://host:23': unknown kind "
                              "of device 'telnet://'"},
     };
