@@ -67,6 +67,7 @@ int HeadlessMonitor::Run()
     m_standardError.Pending = [this] { ScheduleLineCheck(); };
     // A time-out can close the open line without touching the display.
     connect(&m_engine->TimeOutTimer(), &QTimer::timeout, this, &HeadlessMonitor::ScheduleLineCheck);
+    connect(m_engine.get(), &MonitorEngine::receptionHandled, this, &HeadlessMonitor::ReceptionHandled);
     SetTopLevelErrorHandler([this](std::exception_ptr error) { ReportTopLevelError(error); });
 
     try {
@@ -169,17 +170,34 @@ bool HeadlessMonitor::Start()
 // its terminator came, a time-out ended it, or it is not a data line. The
 // check waits for the event loop, when the handler that changed the display
 // has finished.
+//
+// Within a reception the check waits only for its end (receptionHandled),
+// which settles the line state: no wake-up of the event loop per reception.
 void HeadlessMonitor::ScheduleLineCheck()
 {
+    if (m_engine && m_engine->HandlingReception()) {
+        m_lineCheckAtReceptionEnd = true;
+        return;
+    }
     if (m_lineCheckScheduled)
         return;
     m_lineCheckScheduled = true;
-    QMetaObject::invokeMethod(this, &HeadlessMonitor::PrintCompletedLine, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+        m_lineCheckScheduled = false;
+        PrintCompletedLine();
+    }, Qt::QueuedConnection);
+}
+
+void HeadlessMonitor::ReceptionHandled()
+{
+    if (!m_lineCheckAtReceptionEnd)
+        return;
+    m_lineCheckAtReceptionEnd = false;
+    PrintCompletedLine();
 }
 
 void HeadlessMonitor::PrintCompletedLine()
 {
-    m_lineCheckScheduled = false;
     const TMonitorState& state = m_engine->State();
     if (!state.FDTELineOpen && !state.FDCELineOpen)
         m_display.PrintLastLine();

@@ -44,6 +44,7 @@ private:
     bool StartMonitorMode();
     bool Start();
     void ScheduleLineCheck();
+    void ReceptionHandled();
     void PrintCompletedLine();
     void FlushOutput();
     void ReportTopLevelError(std::exception_ptr error);
@@ -61,7 +62,8 @@ private:
     TMonitorModeConfig m_monitorModeConfig;
     std::unique_ptr<MonitorModeRotation> m_monitorMode;
     QEventLoop m_loop;
-    bool m_lineCheckScheduled = false;
+    bool m_lineCheckScheduled = false;      // queued for the event loop
+    bool m_lineCheckAtReceptionEnd = false;
     bool m_stopping = false;
     bool m_dteStarted = false;
     bool m_dceStarted = false;

@@ -312,6 +312,16 @@ void MonitorEngine::StopMonitoring()
 
 void MonitorEngine::DTECommsRxChar(SerialPort& sender, int count)
 {
+    struct Reception {
+        MonitorEngine& engine;
+        explicit Reception(MonitorEngine& e) : engine(e) { ++engine.m_receptionDepth; }
+        ~Reception()
+        {
+            if (--engine.m_receptionDepth == 0)
+                emit engine.receptionHandled();
+        }
+    } reception(*this);
+
     // A break reproduced from this side ends when the side sends again.
     bool* forwarded = nullptr;
     SerialPort& other = Other(sender);

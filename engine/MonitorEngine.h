@@ -87,6 +87,8 @@ public:
 
     // --- Command states (menus, tool bar, status bar).
     bool Monitoring() const { return m_monitoring; }
+    // A port's received bytes are being handled (receptionHandled follows).
+    bool HandlingReception() const { return m_receptionDepth > 0; }
     bool CanStart() const { return !m_monitoring; }
     bool CanStop() const { return m_monitoring; }
     bool DeviceParametersEnabled() const { return !m_dte->Active() && !m_dce->Active(); }
@@ -202,6 +204,9 @@ signals:
     void monitoringChanged(bool monitoring);
     // A side started or stopped waiting for its device (WaitingText).
     void waitingChanged();
+    // A port's received bytes have been handled: forwarded, shown, captured
+    // and the line state settled (also after a handler that failed).
+    void receptionHandled();
 
 private:
     Side SideOf(const SerialPort& port) const { return &port == m_dte.get() ? Side::DTE : Side::DCE; }
@@ -281,6 +286,7 @@ private:
     DataLineStart m_lineStarts[3];          // by Direction
     QTimer m_tmrTimeOut;
     bool m_monitoring = false;
+    int m_receptionDepth = 0;
     bool m_stopping = false;    // inside StopMonitoring: its closes are no loss
     quint64 m_runNumber = 0;    // counts starts, so a late loss report of an
                                 // earlier run is ignored
