@@ -328,5 +328,36 @@ TEST_F(NetworkPortTest, LineControlGoesToTheServerBehindTheBytesBeforeIt)
     EXPECT_EQ(remote.fromClient.toHex().toStdString(), expected.toHex().toStdString());
 }
 
+TEST_F(NetworkPortTest, APeerThatStopsReadingGetsEveryByteLaterAndInOrder)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    Use(tcpName(listener.serverPort()));
+    port.Open();
+    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections(); }));
+    QTcpSocket* peer = listener.nextPendingConnection();
+    ASSERT_TRUE(WaitFor([&] { return opened == 1; }));
+
+    // Far more than the socket and the kernel hold: the rest waits in the
+    // port's queue while the peer reads nothing.
+    QByteArray data;
+    for (int i = 0; data.size() < 8 * 1024 * 1024; ++i)
+        data += QByteArray::number(i).rightJustified(10, '0') + '\r';
+    for (qsizetype at = 0; at < data.size(); at += 65536)
+        port.WriteBuf(data.constData() + at, int(std::min<qsizetype>(65536, data.size() - at)));
+    peer->setReadBufferSize(1);     // Qt reads (almost) nothing for the peer
+    ASSERT_FALSE(WaitFor([&] { return port.OutQueue() == 0; }, 500)) << "the peer holds it up";
+    EXPECT_GT(port.OutQueue(), 0);
+
+    peer->setReadBufferSize(0);
+    QByteArray got;
+    ASSERT_TRUE(WaitFor([&] {
+        got += peer->readAll();
+        return got.size() >= data.size();
+    }, 30000)) << got.size() << " of " << data.size();
+    EXPECT_TRUE(got == data) << "every byte, in order";
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
+}
+
 } // namespace
 } // namespace qv
