@@ -2,8 +2,8 @@
 
 // What the forwarding benchmarks share: pseudo-terminal pairs in raw mode,
 // the traffic of 64-byte CR lines, a throughput measurement from one far end
-// to the other, the bare relay that serves as baseline, and the program's
-// event loop run until the traffic is through.
+// to the other, the bare relay that serves as baseline, the wait for a relay
+// to come up, and the program's event loop run until the traffic is through.
 
 #include <QByteArray>
 #include <QEventLoop>
@@ -149,6 +149,35 @@ inline void BareRelay(int from, int to, std::atomic<bool>& done)
         if (n > 0)
             WriteAll(to, buffer.data(), size_t(n));
     }
+}
+
+// Waits until a byte written at one far end comes out at the other, then
+// drains what the probes sent: the relay is up. `pump` runs the event loop
+// of a relay that lives in this thread.
+inline bool WaitForRelay(int inFar, int outFar, const std::function<void()>& pump = {})
+{
+    auto arrives = [&](int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        pollfd p{outFar, POLLIN, 0};
+        do {
+            if (pump)
+                pump();
+            if (::poll(&p, 1, pump ? 10 : ms) > 0)
+                return true;
+        } while (Clock::now() < until);
+        return false;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        WriteAll(inFar, "\r", 1);
+        if (arrives(200)) {
+            char sink[256];
+            while (arrives(100) && ::read(outFar, sink, sizeof sink) > 0) {
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 // The program's event loop: it sleeps until a port or timer needs it. The

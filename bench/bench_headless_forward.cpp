@@ -30,28 +30,9 @@ const char* const Project = "[DTE]\r\nPort=1\r\nBaud=7\r\nParity=0\r\nMode=1\r\n
                             "[Capture]\r\nAppendToFile=0\r\nFormat=0\r\nRelativeTimeStamp=1\r\nTraceActions=0\r\n"
                             "[SourceMonitor]\r\nUseTimeOut=0\r\nTerminator=1\r\nTimeOut=0\r\n[UI]\r\nTheme=\r\n";
 
-// Waits until a byte written at one far end comes out at the other: the
-// relay is up.
-bool WaitForRelay(const PtyPair& in, const PtyPair& out)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline) {
-        WriteAll(in.master, "\r", 1);
-        pollfd p{out.master, POLLIN, 0};
-        if (::poll(&p, 1, 200) > 0) {
-            char sink[256];
-            // Drain what the probes sent.
-            while (::poll(&p, 1, 100) > 0 && ::read(out.master, sink, sizeof sink) > 0) {
-            }
-            return true;
-        }
-    }
-    return false;
-}
-
 double Relay(QProcess& process, const PtyPair& dte, const PtyPair& dce, qint64 bytes)
 {
-    if (!process.waitForStarted(20000) || !WaitForRelay(dte, dce)) {
+    if (!process.waitForStarted(20000) || !WaitForRelay(dte.master, dce.master)) {
         std::fprintf(stderr, "the relay did not start: %s\n", process.readAllStandardError().constData());
         std::exit(1);
     }
