@@ -22,7 +22,7 @@ using namespace qv::bench;
 
 namespace {
 
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 
 // Both sides active, terminator CR, no time-out, no trace actions.
 const char* const Project = "[DTE]\r\nPort=1\r\nBaud=7\r\nParity=0\r\nMode=1\r\n"
