@@ -3,9 +3,12 @@
 // Received bytes waiting for the program to read them: grows as needed and
 // never drops data; reading from the front costs no copy of the rest.
 
+#include "engine/SerialPort.h"
+
 #include <QByteArray>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace qv {
@@ -13,15 +16,20 @@ namespace qv {
 class InputQueue {
 public:
     qsizetype size() const { return m_data.size() - m_pos; }
-    bool isEmpty() const { return size() == 0; }
 
-    void append(const QByteArray& bytes)
+    // Adds bytes just received, without their NULs when nullStrip is set,
+    // and flags the receive events: what now waits, and a NUL among them
+    // (the event character). Returns whether anything was added.
+    bool accept(QByteArray bytes, bool nullStrip, SerialPort::PendingEvents& events)
     {
-        if (m_pos > 0 && m_pos >= m_data.size() / 2) {
-            m_data.remove(0, m_pos);
-            m_pos = 0;
-        }
-        m_data += bytes;
+        if (nullStrip)
+            bytes.removeIf([](char c) { return c == '\0'; });
+        if (bytes.isEmpty())
+            return false;
+        events.rxFlag = bytes.contains('\0');
+        append(bytes);
+        events.rxCount = int(std::min<qsizetype>(size(), INT_MAX));
+        return true;
     }
 
     // Moves up to count bytes into buffer; returns how many.
@@ -42,6 +50,15 @@ public:
     }
 
 private:
+    void append(const QByteArray& bytes)
+    {
+        if (m_pos > 0 && m_pos >= m_data.size() / 2) {
+            m_data.remove(0, m_pos);
+            m_pos = 0;
+        }
+        m_data += bytes;
+    }
+
     QByteArray m_data;      // bytes before m_pos are read
     qsizetype m_pos = 0;
 };

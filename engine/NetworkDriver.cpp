@@ -202,16 +202,9 @@ void NetworkDriver::noteModemState(quint8 state, quint8 deltas, PendingEvents& e
 
 void NetworkDriver::acceptReceived(QByteArray data, PendingEvents& events)
 {
-    if (m_handshake.dropReceived(m_modemState & ComPort::ModemDsr))
-        data.clear();
-    if (port().Options().contains(coNullStrip))
-        data.removeIf([](char c) { return c == '\0'; });
-    if (data.isEmpty())
-        return;
-    events.rxFlag = data.contains('\0');
-    m_input.append(data);
-    events.rxCount = int(std::min<qsizetype>(m_input.size(), INT_MAX));
-    updateInputHandshake();
+    if (!m_handshake.dropReceived(m_modemState & ComPort::ModemDsr)
+        && m_input.accept(std::move(data), port().Options().contains(coNullStrip), events))
+        updateInputHandshake();
 }
 
 void NetworkDriver::updateInputHandshake()

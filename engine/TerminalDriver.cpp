@@ -495,16 +495,9 @@ void TerminalDriver::onModemTimer()
 // null stripping, and flags the receive events.
 void TerminalDriver::acceptReceived(QByteArray data, PendingEvents& events)
 {
-    if (m_handshake.dropReceived(dsrHigh()))
-        data.clear();
-    if (port().Options().contains(coNullStrip))
-        data.removeIf([](char c) { return c == '\0'; });
-    if (data.isEmpty())
-        return;
-    events.rxFlag = data.contains('\0');
-    m_input.append(data);
-    events.rxCount = int(std::min<qsizetype>(m_input.size(), INT_MAX));
-    updateInputHandshake();
+    if (!m_handshake.dropReceived(dsrHigh())
+        && m_input.accept(std::move(data), port().Options().contains(coNullStrip), events))
+        updateInputHandshake();
 }
 
 void TerminalDriver::updateInputHandshake()
