@@ -80,7 +80,7 @@ void NetworkDriver::open()
     QObject::connect(m_connectTimer, &QTimer::timeout, m_connectTimer, [this] {
         refuse(m_stage == Stage::Connecting
                    ? QStringLiteral("Connection timed out")
-                   : QStringLiteral("the server did not take up the COM-PORT-OPTION (RFC 2217)"));
+                   : QStringLiteral("the server did not complete the COM-PORT-OPTION (RFC 2217) set-up"));
     });
     m_stage = Stage::Connecting;
     m_handshake = DtrDsrHandshake(port().FlowControl(), port().Buffers(), hasModemLines());
@@ -116,6 +116,7 @@ void NetworkDriver::onConnected()
     // Held by the client until the server agrees, then sent with the
     // notification masks.
     sendLineSettings();
+    m_openBaudRate = baudRate();
     sendControl(m_dtrHigh ? ComPort::DtrOn : ComPort::DtrOff);
     sendControl(m_rtsHigh ? ComPort::RtsOn : ComPort::RtsOff);
     if (m_breakOn)
@@ -129,6 +130,22 @@ void NetworkDriver::answered()
     port().DeviceAnswered();
     if (connected() && m_wantWritable)
         port().DeviceWritable();
+}
+
+// The server answers the line settings with what its port runs: a remote
+// UART that cannot do the rate asked for runs another one, and running at
+// another speed than asked is worse than not running.
+void NetworkDriver::checkServerBaudRate()
+{
+    // The first answer is to the rate sent at connecting, whatever was
+    // asked for since.
+    const quint32 actual = *m_client.serverSettings().baudRate;
+    if (SameBaudRate(m_openBaudRate, actual)) {
+        answered();
+        return;
+    }
+    port().DeviceRefused(QStringLiteral("Device %1 does not support %2 baud (it set %3 baud)")
+                             .arg(port().DisplayName()).arg(m_openBaudRate).arg(actual));
 }
 
 void NetworkDriver::refuse(const QString& reason)
@@ -180,8 +197,8 @@ void NetworkDriver::onReadable()
     if (m_stage == Stage::Negotiating && m_socket) {
         if (m_client.comPortRefused())
             refuse(QStringLiteral("the server refused the COM-PORT-OPTION (RFC 2217)"));
-        else if (m_client.comPortAgreed())
-            answered();
+        else if (m_client.comPortAgreed() && m_client.serverSettings().baudRate)
+            checkServerBaudRate();
         return;
     }
     if (wasSuspended && !m_client.outputSuspended() && m_wantWritable && connected())
@@ -211,7 +228,7 @@ void NetworkDriver::updateInputHandshake()
 {
     if (const auto level = m_handshake.dtrForQueue(m_input.size(), m_dtrHigh)) {
         m_dtrHigh = *level;
-        if (connected() && m_lineControl)
+        if (controlsLine())
             sendControl(m_dtrHigh ? ComPort::DtrOn : ComPort::DtrOff);
     }
 }
@@ -235,13 +252,13 @@ void NetworkDriver::purgeRead()
 {
     m_input.clear();
     updateInputHandshake();
-    if (connected() && m_lineControl)
+    if (controlsLine())
         send(m_client.purgeData(ComPort::PurgeReceive));
 }
 
 void NetworkDriver::purgeWrite()
 {
-    if (connected() && m_lineControl)
+    if (controlsLine())
         send(m_client.purgeData(ComPort::PurgeTransmit));
 }
 
@@ -304,14 +321,19 @@ void NetworkDriver::sendControl(quint8 control)
 void NetworkDriver::applySettings()
 {
     m_handshake = DtrDsrHandshake(port().FlowControl(), port().Buffers(), hasModemLines());
-    if (connected() && m_lineControl)
+    if (controlsLine())
         sendLineSettings();
+}
+
+quint32 NetworkDriver::baudRate() const
+{
+    return quint32(std::max(port().EffectiveBaudrate(), 1));
 }
 
 void NetworkDriver::sendLineSettings()
 {
     const TVaFlowControl& flow = port().FlowControl();
-    send(m_client.setBaudRate(quint32(std::max(port().EffectiveBaudrate(), 1))));
+    send(m_client.setBaudRate(baudRate()));
     send(m_client.setDataSize(quint8(DatabitsCount(port().Databits()))));
     send(m_client.setParity(parityCode(port().Parity())));
     send(m_client.setStopSize(stopSizeCode(port().Stopbits())));
@@ -322,21 +344,21 @@ void NetworkDriver::sendLineSettings()
 void NetworkDriver::setDTR(bool high)
 {
     m_dtrHigh = high;
-    if (connected() && m_lineControl)
+    if (controlsLine())
         sendControl(high ? ComPort::DtrOn : ComPort::DtrOff);
 }
 
 void NetworkDriver::setRTS(bool high)
 {
     m_rtsHigh = high;
-    if (connected() && m_lineControl)
+    if (controlsLine())
         sendControl(high ? ComPort::RtsOn : ComPort::RtsOff);
 }
 
 void NetworkDriver::setBreak(bool on)
 {
     m_breakOn = on;
-    if (connected() && m_lineControl)
+    if (controlsLine())
         sendControl(on ? ComPort::BreakOn : ComPort::BreakOff);
 }
 

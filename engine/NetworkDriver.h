@@ -62,13 +62,19 @@ private:
     using PendingEvents = SerialPort::PendingEvents;
 
     // Connecting: TCP is not up yet. Negotiating: an RFC 2217 server has yet
-    // to agree to the COM-PORT-OPTION; the line settings, sent meanwhile,
-    // go out with its agreement and so reach the device before any data.
+    // to agree to the COM-PORT-OPTION and to answer the baud rate; the line
+    // settings, sent meanwhile, go out with its agreement and so reach the
+    // device before any data.
     enum class Stage { Connecting, Negotiating, Up };
 
     bool connected() const { return m_socket && m_stage == Stage::Up; }
+    // Line control goes out once TCP is up (held by the client until the
+    // server agrees to the option).
+    bool controlsLine() const { return m_lineControl && m_socket && m_stage != Stage::Connecting; }
+    quint32 baudRate() const;
     void onConnected();
     void answered();
+    void checkServerBaudRate();
     void refuse(const QString& reason);
     void onReadable();
     void onBytesWritten();
@@ -92,6 +98,7 @@ private:
     bool m_rtsHigh = false;
     bool m_breakOn = false;
     quint8 m_modemState = 0;
+    quint32 m_openBaudRate = 0;     // sent at connecting
     Rfc2217Client m_client;
     DtrDsrHandshake m_handshake;
     InputQueue m_input;

@@ -33,6 +33,10 @@ inline constexpr bool IsUserBaudrateInRange(int rate)
 enum TVaDatabits : std::uint8_t { db4, db5, db6, db7, db8 };
 inline constexpr int DatabitsCount(TVaDatabits bits) { return int(bits) + 4; }
 
+// Whether a device runs the rate asked for: a driver may set one a little off
+// (a UART divides its clock), but more than 3 % off is another speed.
+inline bool SameBaudRate(double wanted, double actual) { return actual >= wanted * 0.97 && actual <= wanted * 1.03; }
+
 enum TVaStopbits : std::uint8_t { sb1, sb15, sb2 };
 
 enum TVaParity : std::uint8_t { paNone, paOdd, paEven, paMark, paSpace };

@@ -20,15 +20,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 namespace qv {
 namespace {
-
-// A driver may set a rate a little off the one asked for (a UART divides its
-// clock); more than this is another speed.
-constexpr double BaudTolerance = 0.03;
 
 QString errorText(int error)
 {
@@ -246,7 +241,7 @@ void TerminalDriver::configureLine()
     // as 9600); running at another speed or framing than asked is worse than
     // not running.
     QString reason;
-    if (std::abs(double(actual.baud) - double(wanted.baud)) > wanted.baud * BaudTolerance)
+    if (!SameBaudRate(wanted.baud, actual.baud))
         reason = QStringLiteral("%1 baud (it set %2 baud)").arg(wanted.baud).arg(actual.baud);
     // A pseudo-terminal has no framing: it keeps 8 data bits and no parity
     // whatever it is told, and that is harmless.

@@ -247,7 +247,8 @@ TEST_F(NetworkMonitorTest, WithReconnectingOnTheSideWaitsQuietlyAndGoesOnWhenThe
     EXPECT_TRUE(engine->Monitoring());
 }
 
-// A scripted RFC 2217 server: agrees to the COM-PORT-OPTION, then sends
+// A scripted RFC 2217 server: agrees to the COM-PORT-OPTION, answers
+// SET-BAUDRATE with the rate asked for (or with runsAt when set), then sends
 // what the test tells it and keeps what the client sent.
 class ScriptedServer {
 public:
@@ -256,7 +257,10 @@ public:
         server.listen(QHostAddress::LocalHost);
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             client = server.nextPendingConnection();
-            QObject::connect(client, &QTcpSocket::readyRead, [this] { fromClient += client->readAll(); });
+            QObject::connect(client, &QTcpSocket::readyRead, [this] {
+                fromClient += client->readAll();
+                answerBaudRate();
+            });
             // IAC DO COM-PORT-OPTION, IAC WILL BINARY, IAC DO BINARY
             client->write(QByteArray::fromHex("fffd2cfffb00fffd00"));
         });
@@ -268,7 +272,37 @@ public:
     QTcpServer server;
     QTcpSocket* client = nullptr;
     QByteArray fromClient;
+    QByteArray runsAt;          // four bytes, network order; empty: as asked
+
+private:
+    // The rates used here hold no 255 byte, so no escape to undo.
+    void answerBaudRate()
+    {
+        const QByteArray setBaudRate = QByteArray::fromHex("fffa2c01");
+        const qsizetype at = fromClient.indexOf(setBaudRate, m_answeredUpTo);
+        if (at < 0 || fromClient.size() < at + 8)
+            return;
+        m_answeredUpTo = at + 8;
+        const QByteArray rate = runsAt.isEmpty() ? fromClient.mid(at + 4, 4) : runsAt;
+        client->write(QByteArray::fromHex("fffa2c65") + rate + QByteArray::fromHex("fff0"));
+    }
+    qsizetype m_answeredUpTo = 0;
 };
+
+TEST_F(NetworkPortTest, ARemotePortThatRunsAnotherRateFailsTheOpen)
+{
+    ScriptedServer remote;
+    remote.runsAt = QByteArray::fromHex("00002580");     // 9600
+    Use(rfc2217Name(remote.server.serverPort()));
+    port.SetBaudrate(brUser);
+    port.SetUserBaudrate(250000);
+    port.Open();
+    ASSERT_TRUE(WaitFor([&] { return !port.Active(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !errors.messages.isEmpty(); }));
+    EXPECT_EQ(errors.messages.first().toStdString(),
+              "Device " + DisplayName() + " does not support 250000 baud (it set 9600 baud)");
+    EXPECT_EQ(opened, 0);
+}
 
 TEST_F(NetworkPortTest, NotificationsBecomeModemLineBreakAndErrorEvents)
 {
