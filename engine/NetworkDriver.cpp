@@ -6,7 +6,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <linux/sockios.h>
 
 #include <algorithm>
@@ -48,6 +51,20 @@ quint8 inboundFlow(const TVaFlowControl& flow)
     if (flow.ControlRts == rtsHandshake)
         return ComPort::InboundFlowHardware;
     return flow.XonXoffIn ? ComPort::InboundFlowXonXoff : ComPort::InboundFlowNone;
+}
+
+// A server that vanishes without closing an idle connection (a cable
+// pulled, a machine switched off) is noticed within about half a minute, as
+// an unplugged device is, instead of after TCP's two hours. (No limit on
+// unacknowledged data: a remote device that holds its flow control for long
+// is a slow receiver, not a lost one.)
+void noticeDeadPeers(int fd)
+{
+    const int on = 1, idleS = 10, intervalS = 5, probes = 3;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleS, sizeof idleS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalS, sizeof intervalS);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
 } // namespace
@@ -105,7 +122,7 @@ void NetworkDriver::close()
 void NetworkDriver::onConnected()
 {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    noticeDeadPeers(int(m_socket->socketDescriptor()));
     if (!m_lineControl) {
         answered();
         return;
@@ -156,9 +173,15 @@ void NetworkDriver::refuse(const QString& reason)
 void NetworkDriver::onSocketError()
 {
     const QString reason = m_socket->errorString();
-    if (m_stage != Stage::Up)
+    if (m_stage != Stage::Up) {
         refuse(reason);
-    else
+        return;
+    }
+    // What came before the connection ended is still shown and forwarded.
+    QTcpSocket* socket = m_socket;
+    if (socket->bytesAvailable() > 0)
+        onReadable();
+    if (m_socket == socket)
         port().DeviceLost(QStringLiteral("Device %1 was disconnected (%2)").arg(port().DisplayName(), reason));
 }
 

@@ -172,6 +172,27 @@ TEST_F(NetworkPortTest, AConnectionRefusedClosesThePortWithTheReason)
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(NetworkPortTest, WhatAPeerSentBeforeClosingIsReceivedBeforeTheLoss)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    Use(tcpName(listener.serverPort()));
+    port.Open();
+    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections(); }));
+    QTcpSocket* peer = listener.nextPendingConnection();
+    ASSERT_TRUE(WaitFor([&] { return opened == 1; }));
+
+    const QByteArray last(100000, 'z');
+    peer->write(last);
+    peer->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return !port.Active(); }));
+    EXPECT_EQ(received.size(), last.size());
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(WaitFor([&] { return !errors.messages.isEmpty(); }));
+    EXPECT_EQ(errors.messages.first().toStdString(),
+              "Device " + DisplayName() + " was disconnected (The remote host closed the connection)");
+}
+
 // The monitor between a network side and a local cable.
 class NetworkMonitorTest : public ::testing::Test {
 protected:
