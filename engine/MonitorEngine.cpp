@@ -690,15 +690,8 @@ void MonitorEngine::FollowFarEndLine(SerialPort& sender, const FarEndLine& line)
                           .arg(line.twoStopBits ? QStringLiteral("2 stop bits") : QStringLiteral("1 stop bit"));
     if (device.Active()) {
         try {
-            if (line.baud != device.EffectiveBaudrate()) {
-                TVaBaudrate named = brUser;
-                for (int rate = 1; rate < BaudrateCount; ++rate)
-                    if (BaudrateValue(TVaBaudrate(rate)) == line.baud)
-                        named = TVaBaudrate(rate);
-                if (named == brUser)
-                    device.SetUserBaudrate(line.baud);
-                device.SetBaudrate(named);
-            }
+            if (line.baud != device.EffectiveBaudrate())
+                SetBaudRate(device, BaudRateChoiceFor(line.baud));
             device.SetStopbits(line.twoStopBits ? sb2 : sb1);
             message += QStringLiteral("; %1 follows").arg(device.DisplayName());
         } catch (const EVaCommError& error) {

@@ -11,6 +11,14 @@ int BaudrateValue(TVaBaudrate rate)
     return index >= 0 && index < BaudrateCount ? rates[index] : 0;
 }
 
+TBaudRateChoice BaudRateChoiceFor(int rate)
+{
+    for (int ordinal = br110; ordinal < BaudrateCount; ++ordinal)
+        if (BaudrateValue(TVaBaudrate(ordinal)) == rate)
+            return {TVaBaudrate(ordinal), 0};
+    return {brUser, rate};
+}
+
 TVaCommEvents AllCommEvents()
 {
     return TVaCommEvents::fromBits((1u << (unsigned(ceEvent2) + 1)) - 1);

@@ -30,6 +30,16 @@ inline constexpr bool IsUserBaudrateInRange(int rate)
     return rate >= MinUserBaudrate && rate <= MaxUserBaudrate;
 }
 
+// What a rate in bits per second selects: a fixed rate gives its ordinal,
+// any other brUser with UserBaudrate.
+struct TBaudRateChoice {
+    TVaBaudrate Baudrate = br9600;
+    int UserBaudrate = 0;   // only for brUser
+
+    bool operator==(const TBaudRateChoice&) const = default;
+};
+TBaudRateChoice BaudRateChoiceFor(int rate);
+
 enum TVaDatabits : std::uint8_t { db4, db5, db6, db7, db8 };
 inline constexpr int DatabitsCount(TVaDatabits bits) { return int(bits) + 4; }
 

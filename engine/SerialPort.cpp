@@ -449,4 +449,11 @@ void SerialPort::dispatchEvents(const PendingEvents& events)
     if (events.event2 && monitored.contains(ceEvent2)) fire(OnEvent2);
 }
 
+void SetBaudRate(SerialPort& port, const TBaudRateChoice& choice)
+{
+    if (choice.Baudrate == brUser)
+        port.SetUserBaudrate(choice.UserBaudrate);
+    port.SetBaudrate(choice.Baudrate);
+}
+
 } // namespace qv

@@ -251,4 +251,8 @@ private:
     std::unique_ptr<QTimer> m_holdTimer;
 };
 
+// Puts a rate into a port; the user-defined rate goes in before the
+// ordinal, so an open port never runs at a stale user-defined rate.
+void SetBaudRate(SerialPort& port, const TBaudRateChoice& choice);
+
 } // namespace qv

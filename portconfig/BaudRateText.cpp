@@ -21,13 +21,10 @@ std::optional<TBaudRateChoice> BaudRateFromText(const QString& text)
     const QString trimmed = text.trimmed();
     if (!digits.match(trimmed).hasMatch())
         return std::nullopt;
-    const int rate = trimmed.toInt();
-    for (int ordinal = br110; ordinal <= br256000; ++ordinal)
-        if (BaudrateValue(TVaBaudrate(ordinal)) == rate)
-            return TBaudRateChoice{TVaBaudrate(ordinal), 0};
-    if (!IsUserBaudrateInRange(rate))
+    const TBaudRateChoice choice = BaudRateChoiceFor(trimmed.toInt());
+    if (choice.Baudrate == brUser && !IsUserBaudrateInRange(choice.UserBaudrate))
         return std::nullopt;
-    return TBaudRateChoice{brUser, rate};
+    return choice;
 }
 
 QString BaudRateTextError(const QString& text)
@@ -49,13 +46,6 @@ QString BaudRateText(TVaBaudrate baudrate, int userBaudrate)
 QString BaudRateText(const SerialPort& port)
 {
     return BaudRateText(port.Baudrate(), port.UserBaudrate());
-}
-
-void SetBaudRate(SerialPort& port, const TBaudRateChoice& choice)
-{
-    if (choice.Baudrate == brUser)
-        port.SetUserBaudrate(choice.UserBaudrate);
-    port.SetBaudrate(choice.Baudrate);
 }
 
 } // namespace qv
