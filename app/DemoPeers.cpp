@@ -1,7 +1,8 @@
 #include "app/DemoPeers.h"
 
+#include "engine/SystemError.h"
+
 #include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -109,10 +110,8 @@ DemoPtyPair::DemoPtyPair()
     ::cfmakeraw(&raw);
     if (::openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
         const int error = errno;
-        throw std::runtime_error(QStringLiteral("Can't create the demo's pseudo-terminals (Error %1, %2)")
-                                     .arg(error)
-                                     .arg(QString::fromLocal8Bit(std::strerror(error)))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Can't create the demo's pseudo-terminals (%1)").arg(ErrorNumberText(error)).toStdString());
     }
     m_devicePath = QString::fromLocal8Bit(name);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);

@@ -1,6 +1,7 @@
 #include "engine/DeviceFileBackend.h"
 
 #include "engine/PortTypes.h"
+#include "engine/SystemError.h"
 
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace qv {
 
@@ -34,8 +34,7 @@ int DeviceFileBackend::open(const QString& displayName)
         // ENOTTY: the path names something other than a terminal.
         if (error == ENOTTY)
             FailCantOpen(displayName, error);
-        throw EVaCommError(QStringLiteral("Error reading dcb (%1), %2")
-                               .arg(error).arg(QString::fromLocal8Bit(std::strerror(error))).toStdString());
+        throw EVaCommError(ErrnoMessage("Error reading dcb", error).toStdString());
     }
     // Other programs may not open the device while we hold it (root still can).
     ::ioctl(fd, TIOCEXCL);

@@ -1,6 +1,7 @@
 #include "engine/PtyBackend.h"
 
 #include "engine/PortTypes.h"
+#include "engine/SystemError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,11 +17,6 @@
 
 namespace qv {
 namespace {
-
-QString errorText(int error)
-{
-    return QStringLiteral("Error %1, %2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
-}
 
 // A link into /dev/pts whose terminal no longer exists: what a run that
 // ended without closing leaves behind.
@@ -87,7 +83,7 @@ void PtyBackend::publish(const QString& displayName)
         FailCantOpen(displayName, QStringLiteral("can't create the folder %1").arg(folder));
     if (::symlink(m_slavePath.toLocal8Bit().constData(), link.constData()) != 0) {
         const int error = errno;
-        FailCantOpen(displayName, QStringLiteral("can't create the link %1 (%2)").arg(m_linkPath, errorText(error)));
+        FailCantOpen(displayName, QStringLiteral("can't create the link %1 (%2)").arg(m_linkPath, ErrorNumberText(error)));
     }
     m_published = true;
 }

@@ -1,8 +1,8 @@
 #include "engine/TerminalDriver.h"
 
 #include "engine/DevicePort.h"
-
 #include "engine/PortBackend.h"
+#include "engine/SystemError.h"
 #include "engine/TopLevelError.h"
 
 #include <QCoreApplication>
@@ -20,21 +20,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 namespace qv {
 namespace {
-
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// "<what> (<error number>), <error text>".
-QString errnoMessage(const char* what, int error)
-{
-    return QStringLiteral("%1 (%2), %3").arg(QLatin1String(what), QString::number(error), errorText(error));
-}
 
 // The driver has no such request: the device lacks modem lines or counters.
 bool notSupported(int error)
@@ -89,7 +77,7 @@ void TerminalDriver::fail(const QString& message) const
 
 void TerminalDriver::failErrno(const char* what, int error) const
 {
-    fail(errnoMessage(what, error));
+    fail(ErrnoMessage(what, error));
 }
 
 TerminalDriver::Counters::Counters(const serial_icounter_struct& counts)
@@ -534,9 +522,9 @@ void TerminalDriver::reportDisconnect(int error, bool endOfFile, const char* wha
     if (endOfFile)
         message = QStringLiteral("Device %1 was disconnected (hang-up)").arg(port().DisplayName());
     else if (deviceGone(error))
-        message = QStringLiteral("Device %1 was disconnected (Error %2, %3)").arg(port().DisplayName()).arg(error).arg(errorText(error));
+        message = QStringLiteral("Device %1 was disconnected (%2)").arg(port().DisplayName(), ErrorNumberText(error));
     else
-        message = errnoMessage(what, error);
+        message = ErrnoMessage(what, error);
     port().DeviceLost(message);
 }
 
