@@ -15,10 +15,7 @@ namespace qv {
 
 int RunDetect(const HeadlessOptions& options)
 {
-    PortMap& portMap = PortMap::instance();
-    LoadPortMap(ConfigIniForReading(), portMap);
-    for (auto it = options.PortDevices.constBegin(); it != options.PortDevices.constEnd(); ++it)
-        portMap.setOverride(it.key(), it.value());
+    LoadRunPortMap(ConfigIniForReading(), options);
 
     DevicePort side;
     side.SetPortNum(options.DetectPort);
@@ -48,7 +45,7 @@ int RunDetect(const HeadlessOptions& options)
 
     search.Start(side);
     loop.exec();
-    portMap.clearOverrides();
+    PortMap::instance().clearOverrides();
 
     if (found) {
         std::printf("%s\n", qPrintable(CandidateText(*found)));

@@ -103,9 +103,7 @@ void HeadlessMonitor::LoadSettings()
     const IniFile config = ConfigIniForReading();
     LoadConfigIntoState(config, state);
     m_monitorModeConfig = LoadMonitorModeConfig(config);
-    LoadPortMap(config, PortMap::instance());
-    for (auto it = m_options.PortDevices.constBegin(); it != m_options.PortDevices.constEnd(); ++it)
-        PortMap::instance().setOverride(it.key(), it.value());
+    LoadRunPortMap(config, m_options);
 
     // The run ends on a lost device unless asked to wait, whatever CONFIG.INI
     // says for the window.
@@ -246,6 +244,14 @@ void HeadlessMonitor::Stop(int status)
     m_display.PrintLastLine();
     FlushOutput();
     m_loop.exit(status);
+}
+
+void LoadRunPortMap(const IniFile& config, const HeadlessOptions& options)
+{
+    PortMap& portMap = PortMap::instance();
+    LoadPortMap(config, portMap);
+    for (auto it = options.PortDevices.constBegin(); it != options.PortDevices.constEnd(); ++it)
+        portMap.setOverride(it.key(), it.value());
 }
 
 int RunHeadless(const QStringList& arguments)

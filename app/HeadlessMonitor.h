@@ -74,4 +74,8 @@ private:
 // monitor. Needs a QCoreApplication. Returns the exit status.
 int RunHeadless(const QStringList& arguments);
 
+// The port map of a headless run: CONFIG.INI's [Ports] with the command
+// line's --port entries over it.
+void LoadRunPortMap(const IniFile& config, const HeadlessOptions& options);
+
 } // namespace qv
