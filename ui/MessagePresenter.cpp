@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QStringList>
 
 namespace qv {
 namespace {
@@ -27,6 +29,13 @@ void SetMessagePresenter(MessagePresenter presenter)
 
 void ShowMessage(QWidget* parent, const QString& text)
 {
+    // A message box runs an event loop of its own, in which the same error
+    // may come again.
+    static QStringList open;
+    if (open.contains(text))
+        return;
+    open << text;
+    const auto shown = qScopeGuard([&] { open.removeOne(text); });
     if (installedPresenter())
         installedPresenter()(parent, text);
     else

@@ -15,6 +15,8 @@ using MessagePresenter = std::function<void(QWidget* parent, const QString& text
 
 // An empty presenter restores the message box.
 void SetMessagePresenter(MessagePresenter presenter);
+// Shows text, unless the same text is still on screen: a device that keeps
+// dropping off while its first message is open adds no second box.
 void ShowMessage(QWidget* parent, const QString& text);
 
 } // namespace qv
