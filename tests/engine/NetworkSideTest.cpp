@@ -75,9 +75,23 @@ protected:
         PortMap::instance().clearOverrides();
     }
     void Use(const QString& name) { PortMap::instance().setOverride(PortNum, name); }
+    // Opens the port on a raw TCP side whose far end is the test: the peer's
+    // socket once the port has answered, else null.
+    QTcpSocket* OpenOnRawPeer()
+    {
+        if (!listener.listen(QHostAddress::LocalHost))
+            return nullptr;
+        Use(tcpName(listener.serverPort()));
+        port.Open();
+        if (!WaitFor([&] { return listener.hasPendingConnections(); }))
+            return nullptr;
+        QTcpSocket* peer = listener.nextPendingConnection();
+        return WaitFor([&] { return opened == 1; }) ? peer : nullptr;
+    }
     std::string DisplayName() const { return port.DisplayName().toStdString(); }
 
     ErrorLog errors;
+    QTcpServer listener;
     DevicePort port;
     QByteArray received;
     int opened = 0, closed = 0;
@@ -174,13 +188,8 @@ TEST_F(NetworkPortTest, AConnectionRefusedClosesThePortWithTheReason)
 
 TEST_F(NetworkPortTest, WhatAPeerSentBeforeClosingIsReceivedBeforeTheLoss)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    Use(tcpName(listener.serverPort()));
-    port.Open();
-    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections(); }));
-    QTcpSocket* peer = listener.nextPendingConnection();
-    ASSERT_TRUE(WaitFor([&] { return opened == 1; }));
+    QTcpSocket* peer = OpenOnRawPeer();
+    ASSERT_NE(peer, nullptr);
 
     const QByteArray last(100000, 'z');
     peer->write(last);
@@ -385,13 +394,8 @@ TEST_F(NetworkPortTest, LineControlGoesToTheServerBehindTheBytesBeforeIt)
 
 TEST_F(NetworkPortTest, APeerThatStopsReadingGetsEveryByteLaterAndInOrder)
 {
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    Use(tcpName(listener.serverPort()));
-    port.Open();
-    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingConnections(); }));
-    QTcpSocket* peer = listener.nextPendingConnection();
-    ASSERT_TRUE(WaitFor([&] { return opened == 1; }));
+    QTcpSocket* peer = OpenOnRawPeer();
+    ASSERT_NE(peer, nullptr);
 
     // Far more than the socket and the kernel hold: the rest waits in the
     // port's queue while the peer reads nothing.
