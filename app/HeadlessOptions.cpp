@@ -36,8 +36,10 @@ struct Options {
                                              "instead."),
                               QStringLiteral("P")};
     QCommandLineOption port{QStringLiteral("port"),
-                            QStringLiteral("For this run, port number N opens the device PATH (a serial device, a "
-                                           "pseudo-terminal or a link to one). Repeatable."),
+                            QStringLiteral("For this run, port number N opens the device PATH: a serial device, a "
+                                           "pseudo-terminal or a link to one, pty:PATH for a virtual side, or "
+                                           "rfc2217://HOST:PORT or tcp://HOST:PORT for a network side. "
+                                           "Repeatable."),
                             QStringLiteral("N=PATH")};
     QCommandLineOption reconnect{QStringLiteral("reconnect"),
                                  QStringLiteral("When a device goes away, wait for it and go on once it is back "

@@ -9,6 +9,21 @@
 #include <QThread>
 
 namespace qv {
+namespace {
+
+// Why the line parameters cannot be set on any device, or an empty string
+// when they can: "4 data bits", "1.5 stop bits with 8 data bits".
+QString UnsupportedLineSettings(TVaDatabits databits, TVaStopbits stopbits)
+{
+    const int bits = DatabitsCount(databits);
+    if (bits < 5 || bits > 8)
+        return QStringLiteral("%1 data bits").arg(bits);
+    if (stopbits == sb15 && bits != 5)
+        return QStringLiteral("1.5 stop bits with %1 data bits").arg(bits);
+    return {};
+}
+
+} // namespace
 
 DevicePort::DevicePort() = default;
 
@@ -20,14 +35,10 @@ DevicePort::~DevicePort()
     }
 }
 
-QString DevicePort::UnsupportedLineSettings(TVaDatabits databits, TVaStopbits stopbits)
+void DevicePort::RequireSupportedLineSettings() const
 {
-    const int bits = DatabitsCount(databits);
-    if (bits < 5 || bits > 8)
-        return QStringLiteral("%1 data bits").arg(bits);
-    if (stopbits == sb15 && bits != 5)
-        return QStringLiteral("1.5 stop bits with %1 data bits").arg(bits);
-    return {};
+    if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
+        throw EVaCommError(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason).toStdString());
 }
 
 void DevicePort::doOpen()
@@ -35,8 +46,7 @@ void DevicePort::doOpen()
     auto* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         throw EVaCommError(QStringLiteral("Port %1 must be opened on the main thread").arg(DisplayName()).toStdString());
-    if (const QString reason = UnsupportedLineSettings(Databits(), Stopbits()); !reason.isEmpty())
-        throw EVaCommError(QStringLiteral("Device %1 does not support %2").arg(DisplayName(), reason).toStdString());
+    RequireSupportedLineSettings();
 
     const QString name = PortMap::instance().devicePath(PortNum());
     const ParsedDeviceName parsed = ParseDeviceName(name);

@@ -29,11 +29,9 @@ public:
     // Bytes waiting in the input queue.
     qsizetype InQueue() const { return isOpen() ? m_driver->inQueue() : 0; }
 
-    // Why the line parameters cannot be set on any device, or an empty
-    // string when they can: "4 data bits", "1.5 stop bits with 8 data bits".
-    static QString UnsupportedLineSettings(TVaDatabits databits, TVaStopbits stopbits);
-
     // --- For drivers.
+    // Throws "Device COM5 (...) does not support 4 data bits" and the like.
+    void RequireSupportedLineSettings() const;
     // Reports what one wake-up of the device found.
     void ReportEvents(const PendingEvents& events) { dispatchEvents(events); }
     // The device can take more output.

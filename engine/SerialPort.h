@@ -2,9 +2,9 @@
 
 // The serial port as the monitor sees it: line parameters, the operations of
 // an open port and the events it reports. Backends (DevicePort for every
-// real kind of device, FakeSerialPort for tests) supply the device side; this class keeps the parameters, the rules shared by every
-// backend, the order in which one wake-up's events are reported, and the
-// output queue.
+// real kind of device, FakeSerialPort for tests) supply the device side;
+// this class keeps the parameters, the rules shared by every backend, the
+// order in which one wake-up's events are reported, and the output queue.
 //
 // Output never blocks. WriteBuf hands to the driver what it takes at once
 // and queues the rest, in order; the rest goes out as the device becomes

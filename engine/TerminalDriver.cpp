@@ -209,8 +209,7 @@ TtyLineConfig TerminalDriver::lineConfig() const
 
 void TerminalDriver::configureLine()
 {
-    if (const QString reason = DevicePort::UnsupportedLineSettings(port().Databits(), port().Stopbits()); !reason.isEmpty())
-        fail(QStringLiteral("Device %1 does not support %2").arg(port().DisplayName(), reason));
+    port().RequireSupportedLineSettings();
     const TtyLineConfig wanted = lineConfig();
     if (wanted.baud == 0)
         fail(QStringLiteral("Device %1 does not support %2 baud").arg(port().DisplayName()).arg(port().EffectiveBaudrate()));
